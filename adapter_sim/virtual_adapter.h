@@ -1,0 +1,68 @@
+// A register-level model of the adapter and the console behind it, wired to one printer-port
+// address. The link cannot tell it from hardware; it can be told to misbehave.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "adapter_link/port_device.h"
+
+// Console memory 0x80000000-0x801FFFFF.
+inline constexpr std::size_t kConsoleMemorySize = 2097152;
+
+struct SimFault {
+  enum class Kind {
+    None,
+    Silent,         // "silent": the adapter's line never rises
+    Stuck,          // "stuck": the adapter's line is always raised
+    StatusAllOnes,  // "status-ff": the status register reads 0xFF
+    BadPreamble,    // "bad-preamble[:N]": wrong answers to "G" "T" for the next N attempts
+    ReadChecksum,   // "read-sum[:N]": a wrong sum on the next N block reads
+    WriteChecksum,  // "write-sum[:N]": a wrong sum on the next N block writes
+    NoGame,         // "no-game": the exit command answers status 1
+    LinkBreak,      // "break:K": the adapter stops answering after K bytes of a conversation
+  };
+  Kind kind = Kind::None;
+  std::uint32_t count = 0xFFFFFFFFu;  // N or K; unlimited when a name gives none
+};
+
+// Reads a fault name as above ("" and "none" give Kind::None). False, with a message that
+// names the bad text, for an unknown name or a bad count.
+bool parseSimFault(const char* text, SimFault& fault, std::string& error);
+
+class VirtualAdapter : public PortDevice {
+ public:
+  explicit VirtualAdapter(std::uint16_t dataAddress = 0x378);
+  ~VirtualAdapter() override;
+
+  // Backs console memory by a file of exactly 2,097,152 bytes (created zero-filled when
+  // missing). Every completed block write reaches the file at once. False, with a message,
+  // when the file cannot be opened or created or has another size (it is left untouched).
+  bool attachMemoryFile(const char* path, std::string& error);
+
+  void setFault(const SimFault& fault);
+  // Status reads that pass before the adapter raises its line after an offer, and before it
+  // drops its line after the PC's line drops. 0 answers at the next read.
+  void setLatency(std::uint32_t raiseAfterReads, std::uint32_t dropAfterReads);
+
+  std::uint8_t* memory();  // kConsoleMemorySize bytes
+
+  // What it has seen, for tests and summaries.
+  std::uint32_t completedBlockReads() const;
+  std::uint32_t completedBlockWrites() const;
+  std::uint32_t exitCommands() const;
+
+  bool claim(std::uint16_t dataAddress) override;
+  std::uint8_t readByte(std::uint16_t address) override;
+  void writeByte(std::uint16_t address, std::uint8_t value) override;
+  const char* failureReason() const override;
+
+ private:
+  struct State;
+  State* state_;
+};
+
+// For the -sim executables: a virtual adapter at 0x378 configured from ZEKUCODE_SIM_RAM (the
+// memory file; none: memory only) and ZEKUCODE_SIM_FAULT (a fault name). Null, with a
+// message, when either is bad.
+VirtualAdapter* makeVirtualAdapterFromEnvironment(std::string& error);
