@@ -1,0 +1,161 @@
+// Code text -> code table: the 13-character code window, the line-end search and the repeater.
+// A repeater can ask for millions of records; the table takes the first 8000 inside the image.
+#include "code_list/code_text_parser.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "common/app_state.h"
+
+namespace {
+
+constexpr std::size_t kWindowLength = 13;
+constexpr std::size_t kTypeOffset = 0;
+constexpr std::size_t kTypeLength = 2;
+constexpr std::size_t kAddressOffset = 2;
+constexpr std::size_t kAddressLength = 6;
+constexpr std::size_t kSeparatorOffset = 8;
+constexpr std::size_t kValueOffset = 9;
+constexpr std::size_t kValueLength = 4;
+constexpr char kSeparator = ',';
+
+constexpr std::uint32_t kRepeaterType = 0x50;
+constexpr std::uint32_t kAddressLimit = static_cast<std::uint32_t>(kMemoryImageSize);
+
+// The code text as the parser sees it. Everything at or after the first NUL reads as NUL:
+// the caller does not clear the buffer, and the tail of an earlier, longer text must never
+// turn into codes.
+struct TextReader {
+  const char* chars;
+  std::size_t length;
+
+  char at(std::size_t position) const { return position < length ? chars[position] : '\0'; }
+
+  // A field is read from its own characters alone, so the type never takes in the address
+  // digits and the address never takes in the separator.
+  unsigned long field(std::size_t position, std::size_t fieldLength) const {
+    char copy[kAddressLength + 1];
+    for (std::size_t i = 0; i < fieldLength; ++i) {
+      copy[i] = at(position + i);
+    }
+    copy[fieldLength] = '\0';
+    return std::strtoul(copy, nullptr, 16);
+  }
+};
+
+struct PendingRepeater {
+  bool pending = false;
+  std::uint32_t count = 0;
+  std::uint32_t addressStep = 0;
+  std::uint32_t valueStep = 0;
+};
+
+void addSaturating(std::uint32_t& total, std::uint32_t amount) {
+  constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
+  total = amount > kMax - total ? kMax : total + amount;
+}
+
+// Stores the run (type, address + k*addressStep, value + k*valueStep), k = 0 .. runLength-1.
+// The address starts inside the image and never wraps (below 2^21 plus under 2^24 steps of
+// at most 0xFF), so the records inside the image are exactly the first ones of the run;
+// the rest is counted, not walked, as a chain of repeaters can produce millions.
+void storeRun(CodeTable& table, ParseReport& report, std::uint32_t type, std::uint32_t address,
+              std::uint32_t value, std::uint32_t addressStep, std::uint32_t valueStep,
+              std::uint32_t runLength) {
+  std::uint32_t insideImage = runLength;
+  if (addressStep != 0) {
+    const std::uint32_t stepsInside = (kAddressLimit - address + addressStep - 1) / addressStep;
+    insideImage = std::min(runLength, stepsInside);
+  }
+  addSaturating(report.droppedOverAddressLimit, runLength - insideImage);
+
+  const std::uint32_t room = static_cast<std::uint32_t>(kCodeTableCapacity) - table.count;
+  const std::uint32_t stored = std::min(insideImage, room);
+  for (std::uint32_t k = 0; k < stored; ++k) {
+    table.records[table.count++] = {type, address + k * addressStep, value + k * valueStep};
+  }
+  addSaturating(report.droppedOverTableLimit, insideImage - stored);
+}
+
+void parseCodeLine(const TextReader& text, std::size_t lineStart, PendingRepeater& repeater,
+                   CodeTable& table, ParseReport& report) {
+  const auto type = static_cast<std::uint32_t>(text.field(lineStart + kTypeOffset, kTypeLength));
+  const unsigned long rawAddress = text.field(lineStart + kAddressOffset, kAddressLength);
+  const std::uint32_t address =
+      rawAddress >= kAddressLimit ? 0 : static_cast<std::uint32_t>(rawAddress);
+  const auto value = static_cast<std::uint32_t>(text.field(lineStart + kValueOffset, kValueLength));
+
+  PendingRepeater taken = repeater;
+  repeater.pending = false;
+  if (!taken.pending) {
+    taken.count = 0;
+  }
+
+  // The line yields its own record and then `taken.count` copies, the first copy equal to it.
+  const std::uint32_t produced = 1 + taken.count;
+  const std::uint32_t lastValue =
+      taken.count == 0 ? value : value + (taken.count - 1) * taken.valueStep;
+  const std::uint32_t movedAddress = address + taken.count * taken.addressStep;
+
+  // A repeater line's last record leaves the table as the next pending repeater. It is decided
+  // by the line's own last record, stored or not, so it is held back before the limits apply.
+  const bool becomesRepeater = type == kRepeaterType;
+  const std::uint32_t toStore = becomesRepeater ? produced - 1 : produced;
+  if (toStore > 0) {
+    storeRun(table, report, type, address, value, 0, 0, 1);
+    storeRun(table, report, type, address, value, taken.addressStep, taken.valueStep, toStore - 1);
+  }
+  if (becomesRepeater) {
+    repeater.pending = true;
+    repeater.count = movedAddress >> 8;
+    repeater.addressStep = movedAddress & 0xFF;
+    repeater.valueStep = lastValue;
+  }
+}
+
+}  // namespace
+
+ParseReport parseCodeText() {
+  const void* terminator = std::memchr(appState.codeText, '\0', kCodeTextSize);
+  const std::size_t length = terminator == nullptr
+                                 ? kCodeTextSize
+                                 : static_cast<const char*>(terminator) - appState.codeText;
+  const TextReader text{appState.codeText, length};
+  CodeTable& table = appState.codeTable;
+  table.count = 0;
+  ParseReport report{};
+  PendingRepeater repeater;
+
+  std::size_t position = 0;
+  for (;;) {
+    if (text.at(position + kSeparatorOffset) == kSeparator) {
+      parseCodeLine(text, position, repeater, table, report);
+    }
+
+    // The window is taken as it stands, line breaks included; the line ends at the first CR
+    // or LF after it, and the character after that break is passed over whatever it is.
+    position += kWindowLength;
+    while (position < kCodeTextSize) {
+      const char c = text.at(position);
+      if (c == '\0') {
+        break;
+      }
+      ++position;
+      if (c == '\r' || c == '\n') {
+        ++position;
+        break;
+      }
+    }
+    if (position >= kCodeTextSize || text.at(position) == '\0') {
+      break;
+    }
+  }
+
+  for (std::uint32_t i = 0; i < table.count; ++i) {
+    appState.dirtyBlockMap[table.records[i].address / kBlockSize] = 1;
+  }
+  return report;
+}
