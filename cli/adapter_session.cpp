@@ -1,0 +1,103 @@
+// Device set-up for the adapter commands: --sim, --sim-fault, --port and --trace.
+#include "cli/adapter_session.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cli/cli_messages.h"
+#include "common/app_state.h"
+
+#if defined(ZEKUCODE_HAVE_PPDEV)
+#include "platform/linux/ppdev_port.h"
+#elif defined(ZEKUCODE_HAVE_DIRECT_PORT)
+#include "platform/win32/direct_port.h"
+#endif
+
+namespace {
+
+// The virtual adapter answers at the default port only.
+constexpr std::uint16_t kSimulatorPort = 0x378;
+
+int makeSimulator(const CliOptions& options, AdapterSession& session) {
+  SimFault fault;
+  std::string error;
+  if (options.simFault != nullptr && !parseSimFault(options.simFault, fault, error)) {
+    message("--sim-fault: %s", error.c_str());
+    return kExitUsage;
+  }
+  auto simulator = std::make_unique<VirtualAdapter>(kSimulatorPort);
+  if (!simulator->attachMemoryFile(options.simMemoryFile, error)) {
+    message("cannot use memory file %s: %s", options.simMemoryFile, error.c_str());
+    return kExitCannotCreate;
+  }
+  simulator->setFault(fault);
+  session.device = std::move(simulator);
+  return kExitOk;
+}
+
+int makePlatformPort(const CliOptions& options, AdapterSession& session) {
+#if defined(ZEKUCODE_HAVE_PPDEV)
+  (void)options;
+  session.device = std::make_unique<PpdevPort>();
+  return kExitOk;
+#elif defined(ZEKUCODE_HAVE_DIRECT_PORT)
+  (void)options;
+  session.device = std::make_unique<DirectPort>();
+  return kExitOk;
+#else
+  (void)session;
+  message("port %s: no port access built in (use --sim RAMFILE for the virtual adapter)",
+          options.portText);
+  return kExitIoError;
+#endif
+}
+
+}  // namespace
+
+int openAdapterSession(const CliOptions& options, AdapterSession& session) {
+  // Like the port field: at most 255 characters, read with strtoul base 16.
+  std::strncpy(appState.portText, options.portText, kPortTextSize - 1);
+  appState.portText[kPortTextSize - 1] = '\0';
+  appState.portBase = static_cast<std::uint32_t>(std::strtoul(appState.portText, nullptr, 16));
+
+  if (options.traceFile != nullptr) {
+    session.trace = std::fopen(options.traceFile, "wb");
+    if (session.trace == nullptr) {
+      message("cannot create trace file %s: %s", options.traceFile, std::strerror(errno));
+      return kExitCannotCreate;
+    }
+    session.traceName = options.traceFile;
+    // A block conversation is some three thousand accesses; write them in large pieces.
+    std::setvbuf(session.trace, nullptr, _IOFBF, 1 << 16);
+  }
+
+  const int status = options.simMemoryFile != nullptr ? makeSimulator(options, session)
+                                                      : makePlatformPort(options, session);
+  if (status != kExitOk) {
+    return status;
+  }
+  session.port = std::make_unique<ObservedPort>(*session.device);
+  session.port->traceTo(session.trace);
+  usePortDevice(session.port.get());
+  return kExitOk;
+}
+
+int closeAdapterSession(AdapterSession& session) {
+  usePortDevice(nullptr);
+  if (session.trace == nullptr) {
+    return kExitOk;
+  }
+  const bool failed = std::fflush(session.trace) != 0 || std::ferror(session.trace) != 0;
+  const int flushError = errno;
+  const bool closeFailed = std::fclose(session.trace) != 0;
+  const int closeError = errno;
+  session.trace = nullptr;
+  if (failed || closeFailed) {
+    message("cannot write trace file %s: %s", session.traceName,
+            std::strerror(failed ? flushError : closeError));
+    return kExitIoError;
+  }
+  return kExitOk;
+}

@@ -1,0 +1,25 @@
+// Exit statuses and the one way zekucode-cli talks to the user on stderr.
+#pragma once
+
+#include "common/app_state.h"
+
+// sysexits(3) values, so scripts can tell a bad command line from a bad file or device.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 64;
+inline constexpr int kExitNoInput = 66;
+inline constexpr int kExitCannotCreate = 73;
+inline constexpr int kExitIoError = 74;
+
+inline constexpr const char* kProgramName = "zekucode-cli";
+inline constexpr const char* kVersionText = "1.30";
+
+// The status-table text of a failing StatusCode, or null for a code that is not in the table.
+const char* statusText(StatusCode code);
+// 1 to 5 for -1 to -5, 0 for success; a code the passes never return counts as an I/O error.
+int exitStatusFor(StatusCode code);
+
+// One line on stderr: "zekucode-cli: " and the formatted text. Clears a progress line first.
+void message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The progress line registers itself here so that a message never lands behind it.
+void setLineClearer(void (*clear)());

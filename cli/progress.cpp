@@ -1,0 +1,70 @@
+// Progress line of zekucode-cli; a terminal-only nicety, so it never reaches a pipe or a file.
+#include "cli/progress.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#define ZEKUCODE_ISATTY(fd) _isatty(fd)
+#define ZEKUCODE_FILENO(stream) _fileno(stream)
+#else
+#include <unistd.h>
+#define ZEKUCODE_ISATTY(fd) isatty(fd)
+#define ZEKUCODE_FILENO(stream) fileno(stream)
+#endif
+
+namespace {
+
+// A pass this short is over before a line would be worth reading.
+constexpr std::uint32_t kFewBlocks = 4;
+
+}  // namespace
+
+Progress::Progress() : terminal_(ZEKUCODE_ISATTY(ZEKUCODE_FILENO(stderr)) != 0) {}
+
+void Progress::beginPass(const char* name, std::uint32_t total) {
+  name_ = name;
+  total_ = total;
+  begun_ = 0;
+  active_ = terminal_ && total > kFewBlocks;
+}
+
+void Progress::conversationBegun() {
+  if (!active_) {
+    return;
+  }
+  ++begun_;
+  show();
+}
+
+void Progress::endPass(bool complete) {
+  if (!active_) {
+    return;
+  }
+  if (complete) {
+    begun_ = total_ + 1;
+    show();
+  }
+  clear();
+  active_ = false;
+}
+
+void Progress::clear() {
+  if (visible_) {
+    // Blanks rather than an erase sequence: not every console understands one.
+    std::fprintf(stderr, "\r%*s\r", shownLength_, "");
+    std::fflush(stderr);
+    visible_ = false;
+  }
+}
+
+void Progress::show() {
+  const std::uint32_t done = begun_ > total_ ? total_ : begun_ - 1;
+  const int length = std::fprintf(stderr, "\rzekucode-cli: %s %u/%u blocks", name_,
+                                  static_cast<unsigned>(done), static_cast<unsigned>(total_));
+  if (length - 1 > shownLength_) {
+    shownLength_ = length - 1;
+  }
+  std::fflush(stderr);
+  visible_ = true;
+}

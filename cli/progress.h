@@ -1,0 +1,31 @@
+// The "read 12/300 blocks" line on stderr while a pass moves more than a few blocks, shown only
+// when stderr is a terminal.
+#pragma once
+
+#include <cstdint>
+
+class Progress {
+ public:
+  // Enabled only when stderr is a terminal.
+  Progress();
+
+  // Starts a pass over total blocks, named "read" or "write".
+  void beginPass(const char* name, std::uint32_t total);
+  // A conversation of the pass has begun, so the ones before it are done.
+  void conversationBegun();
+  // Shows the pass as complete (when it was) and takes the line away again.
+  void endPass(bool complete);
+  // Blanks the line, so that a message can be written in its place.
+  void clear();
+
+ private:
+  void show();
+
+  bool terminal_;
+  bool visible_ = false;
+  bool active_ = false;
+  const char* name_ = "";
+  std::uint32_t total_ = 0;
+  std::uint32_t begun_ = 0;
+  int shownLength_ = 0;
+};
