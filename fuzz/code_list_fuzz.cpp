@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "code_list/code_interpreter.h"
 #include "code_list/code_text_parser.h"
@@ -47,6 +49,78 @@ std::size_t loadText(const std::uint8_t* data, std::size_t size, bool staleTail)
   return length;
 }
 
+// The parse as the code format defines it, over a table without limits, with the limits
+// applied afterwards: the parser's counted runs must give exactly the same table and report.
+// Returns false when the text asks for too many records to check in reasonable time.
+bool referenceParse(std::vector<CodeRecord>& kept, ParseReport& report) {
+  const std::size_t length = strnlen(appState.codeText, kCodeTextSize);
+  auto at = [&](std::size_t i) { return i < length ? appState.codeText[i] : '\0'; };
+  auto field = [&](std::size_t from, std::size_t count) {
+    std::string copy;
+    for (std::size_t i = 0; i < count; ++i) {
+      copy += at(from + i);
+    }
+    return std::strtoul(copy.c_str(), nullptr, 16);
+  };
+  std::vector<CodeRecord> all;
+  bool pending = false;
+  std::uint32_t n = 0, s = 0, d = 0;
+  std::size_t p = 0;
+  for (;;) {
+    if (at(p + 8) == ',') {
+      const auto type = static_cast<std::uint32_t>(field(p, 2));
+      const unsigned long raw = field(p + 2, 6);
+      const std::uint32_t address = raw >= 0x200000 ? 0 : static_cast<std::uint32_t>(raw);
+      const auto value = static_cast<std::uint32_t>(field(p + 9, 4));
+      all.push_back({type, address, value});
+      std::uint32_t moved = address;
+      if (pending) {
+        pending = false;
+        if (all.size() + n > 4000000) {
+          return false;
+        }
+        for (std::uint32_t k = 0; k < n; ++k) {
+          all.push_back({type, address + k * s, value + k * d});
+        }
+        moved = address + n * s;
+      }
+      if (all.back().type == 0x50) {
+        pending = true;
+        n = moved >> 8;
+        s = moved & 0xFF;
+        d = all.back().value;
+        all.pop_back();
+      }
+    }
+    p += 13;
+    while (p < kCodeTextSize) {
+      const char c = at(p);
+      if (c == '\0') {
+        break;
+      }
+      ++p;
+      if (c == '\r' || c == '\n') {
+        ++p;
+        break;
+      }
+    }
+    if (p >= kCodeTextSize || at(p) == '\0') {
+      break;
+    }
+  }
+  report = {};
+  for (const CodeRecord& r : all) {
+    if (r.address >= kMemoryImageSize) {
+      ++report.droppedOverAddressLimit;
+    } else if (kept.size() < kCodeTableCapacity) {
+      kept.push_back(r);
+    } else {
+      ++report.droppedOverTableLimit;
+    }
+  }
+  return true;
+}
+
 void checkTable() {
   const CodeTable& table = appState.codeTable;
   require(table.count <= kCodeTableCapacity);
@@ -66,8 +140,20 @@ void checkTable() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   loadText(data, size, false);
   std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
-  parseCodeText();
+  const ParseReport report = parseCodeText();
   checkTable();
+  std::vector<CodeRecord> reference;
+  ParseReport referenceReport{};
+  if (referenceParse(reference, referenceReport)) {
+    require(report.droppedOverTableLimit == referenceReport.droppedOverTableLimit);
+    require(report.droppedOverAddressLimit == referenceReport.droppedOverAddressLimit);
+    require(appState.codeTable.count == reference.size());
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+      const CodeRecord& a = appState.codeTable.records[i];
+      require(a.type == reference[i].type && a.address == reference[i].address &&
+              a.value == reference[i].value);
+    }
+  }
   std::memcpy(&firstTable, &appState.codeTable, sizeof firstTable);
   std::memcpy(firstBlocks, appState.dirtyBlockMap, sizeof firstBlocks);
 
