@@ -70,7 +70,7 @@ struct TextCase {
   Records records;
 };
 
-// Document examples verbatim, plus the line-format cases that tell a faithful reader from a
+// The code format's own examples, plus the line-format cases that tell a faithful reader from a
 // plausible one. Lines are CR LF separated unless the row says otherwise.
 const std::vector<TextCase> kTextCases = {
     {"two codes",
@@ -179,7 +179,7 @@ TEST_F(CodeTextParser, ReadsTextIntoRecordsAndMarksTheirBlocks) {
   }
 }
 
-TEST_F(CodeTextParser, MarksExactlyTheDocumentedBlocks) {
+TEST_F(CodeTextParser, MarksTheBlocksOfTheExampleTexts) {
   struct Row {
     const char* text;
     Blocks blocks;
