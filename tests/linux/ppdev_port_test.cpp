@@ -1,0 +1,347 @@
+// ppdev port access: finding /dev/parportN by base address in a made-up /proc tree, the claim,
+// and the register accesses as ioctls, recorded by a stand-in driver.
+#include "platform/linux/ppdev_port.h"
+
+#include <gtest/gtest.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+
+std::string byteText(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", value);
+  return text;
+}
+
+// Records every call as one line ("open <path>", "PPWDATA 0x14", ...) and fails on request.
+class RecordingDriver : public PpdevDriver {
+ public:
+  Calls calls;
+  std::map<std::string, int> openErrors;     // path -> errno
+  std::map<unsigned long, int> ioctlErrors;  // request -> errno
+  std::deque<unsigned char> readValues;      // answers to PPRSTATUS/PPRDATA/PPRCONTROL
+  int nextFd = 7;
+
+  int open(const char* path) override {
+    calls.push_back(std::string("open ") + path);
+    auto error = openErrors.find(path);
+    return error != openErrors.end() ? -error->second : nextFd++;
+  }
+  int ioctl(int fd, unsigned long request, void* argument) override {
+    calls.push_back(describe(fd, request, argument));
+    auto error = ioctlErrors.find(request);
+    if (error != ioctlErrors.end()) return -error->second;
+    if (request == PPRSTATUS || request == PPRDATA || request == PPRCONTROL) {
+      unsigned char value = 0;
+      if (!readValues.empty()) {
+        value = readValues.front();
+        readValues.pop_front();
+      }
+      *static_cast<unsigned char*>(argument) = value;
+    }
+    return 0;
+  }
+  void close(int fd) override { calls.push_back("close " + std::to_string(fd)); }
+
+ private:
+  static std::string describe(int fd, unsigned long request, void* argument) {
+    std::string on = " fd" + std::to_string(fd);
+    auto byte = [&] { return " " + byteText(*static_cast<unsigned char*>(argument)); };
+    if (request == PPCLAIM) return "PPCLAIM" + on;
+    if (request == PPRELEASE) return "PPRELEASE" + on;
+    if (request == PPDATADIR) {
+      return "PPDATADIR" + on + " " + std::to_string(*static_cast<int*>(argument));
+    }
+    if (request == PPWDATA) return "PPWDATA" + on + byte();
+    if (request == PPWCONTROL) return "PPWCONTROL" + on + byte();
+    if (request == PPRSTATUS) return "PPRSTATUS" + on;
+    if (request == PPRDATA) return "PPRDATA" + on;
+    if (request == PPRCONTROL) return "PPRCONTROL" + on;
+    return "ioctl " + std::to_string(request) + on;
+  }
+};
+
+// A made-up /proc and /dev under a fresh directory.
+class FakeTree {
+ public:
+  FakeTree() {
+    root_ = fs::path(testing::TempDir()) /
+            ("ppdev-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "dev");
+    fs::create_directories(root_ / "proc");
+  }
+  ~FakeTree() { fs::remove_all(root_); }
+
+  // name: "parport0", "default", ...; baseAddr: the base-addr file's content (none if null).
+  void addPort(const std::string& name, const char* baseAddr) {
+    fs::path dir = root_ / "proc/sys/dev/parport" / name;
+    fs::create_directories(dir);
+    if (baseAddr != nullptr) std::ofstream(dir / "base-addr") << baseAddr;
+  }
+  std::string proc() const { return (root_ / "proc").string(); }
+  std::string dev() const { return (root_ / "dev").string(); }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path root_;
+};
+
+struct PortEntry {
+  const char* name;
+  const char* baseAddr;
+};
+
+struct MappingCase {
+  const char* what;
+  std::vector<PortEntry> ports;
+  std::uint16_t base;
+  const char* device;  // parportN opened, or null when the claim must fail
+};
+
+TEST(PpdevPortTest, FindsTheDeviceWhoseBaseAddressMatches) {
+  const std::vector<MappingCase> cases = {
+      {"one port at 378h", {{"parport0", "888\t1912\n"}}, 0x378, "parport0"},
+      {"the second of two",
+       {{"parport0", "888\t1912\n"}, {"parport1", "632\t1656\n"}},
+       0x278,
+       "parport1"},
+      {"a third port at 3BCh", {{"parport2", "956\t0\n"}}, 0x3BC, "parport2"},
+      {"an add-in card's base",
+       {{"parport0", "888\t1912\n"}, {"parport3", "60416\t60424\n"}},
+       0xEC00,
+       "parport3"},
+      {"the lowest number wins, counted as numbers",
+       {{"parport10", "888\t1912\n"}, {"parport2", "888\t1912\n"}},
+       0x378,
+       "parport2"},
+      {"the default entry is not a port",
+       {{"default", nullptr}, {"parport0", "632\t1656\n"}},
+       0x278,
+       "parport0"},
+      {"an unreadable base address is passed over",
+       {{"parport0", "junk\n"}, {"parport1", nullptr}, {"parport4", "888\t1912\n"}},
+       0x378,
+       "parport4"},
+      {"base_hi does not count", {{"parport0", "1912\t888\n"}}, 0x378, nullptr},
+      {"no port at that base", {{"parport0", "888\t1912\n"}}, 0x278, nullptr},
+      {"no parport entry at all", {}, 0x378, nullptr},
+  };
+  for (const MappingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTree tree;
+    for (const PortEntry& port : c.ports) tree.addPort(port.name, port.baseAddr);
+    RecordingDriver driver;
+    PpdevPort port(tree.proc(), tree.dev(), driver);
+
+    bool claimed = port.claim(c.base);
+
+    if (c.device != nullptr) {
+      std::string path = tree.dev() + "/" + c.device;
+      EXPECT_TRUE(claimed);
+      EXPECT_EQ(port.devicePath(), path);
+      EXPECT_STREQ(port.failureReason(), "");
+      EXPECT_EQ(driver.calls, (Calls{"open " + path, "PPCLAIM fd7", "PPDATADIR fd7 0"}));
+    } else {
+      char reason[64];
+      std::snprintf(reason, sizeof reason, "no parallel port at 0x%X", c.base);
+      EXPECT_FALSE(claimed);
+      EXPECT_STREQ(port.failureReason(), reason);
+      EXPECT_TRUE(driver.calls.empty());
+    }
+  }
+}
+
+struct ClaimFailureCase {
+  const char* what;
+  int openError;
+  unsigned long failingIoctl;  // 0: none
+  int ioctlError;
+  const char* reasonAfterPath;  // the reason is "<lead><path><this>"
+  const char* reasonLead;
+  Calls callsAfterOpen;
+};
+
+TEST(PpdevPortTest, AFailedClaimSaysWhyAndLeavesNothingOpen) {
+  const std::vector<ClaimFailureCase> cases = {
+      {"no permission",
+       EACCES,
+       0,
+       0,
+       " \u2014 add the user to group lp",
+       "permission denied on ",
+       {}},
+      {"no device node",
+       ENOENT,
+       0,
+       0,
+       " \u2014 load the ppdev module (modprobe ppdev)",
+       "no device ",
+       {}},
+      {"another open error", EIO, 0, 0, ": Input/output error", "cannot open ", {}},
+      {"the claim is refused",
+       0,
+       PPCLAIM,
+       EBUSY,
+       ": Device or resource busy",
+       "cannot claim ",
+       {"PPCLAIM fd7", "close 7"}},
+      {"the data lines cannot go forward",
+       0,
+       PPDATADIR,
+       EINVAL,
+       " to forward: Invalid argument",
+       "cannot set the data lines of ",
+       {"PPCLAIM fd7", "PPDATADIR fd7 0", "PPRELEASE fd7", "close 7"}},
+  };
+  for (const ClaimFailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTree tree;
+    tree.addPort("parport0", "888\t1912\n");
+    std::string path = tree.dev() + "/parport0";
+    RecordingDriver driver;
+    if (c.openError != 0) driver.openErrors[path] = c.openError;
+    if (c.failingIoctl != 0) driver.ioctlErrors[c.failingIoctl] = c.ioctlError;
+    PpdevPort port(tree.proc(), tree.dev(), driver);
+
+    EXPECT_FALSE(port.claim(0x378));
+    EXPECT_EQ(std::string(port.failureReason()), c.reasonLead + path + c.reasonAfterPath);
+    Calls expected{"open " + path};
+    expected.insert(expected.end(), c.callsAfterOpen.begin(), c.callsAfterOpen.end());
+    EXPECT_EQ(driver.calls, expected);
+
+    // Not claimed: no register access reaches the driver, reads give an empty bus.
+    driver.calls.clear();
+    port.writeByte(0x378, 0x14);
+    port.writeByte(0x37A, 0x00);
+    EXPECT_EQ(port.readByte(0x379), 0xFF);
+    EXPECT_TRUE(driver.calls.empty());
+  }
+}
+
+class ClaimedPortTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.addPort("parport0", "888\t1912\n");
+    tree_.addPort("parport1", "632\t1656\n");
+    ASSERT_TRUE(port_.claim(0x378));
+    driver_.calls.clear();
+  }
+  FakeTree tree_;
+  RecordingDriver driver_;
+  PpdevPort port_{tree_.proc(), tree_.dev(), driver_};
+};
+
+struct Access {
+  char kind;  // 'w' write, 'r' read
+  std::uint16_t address;
+  std::uint8_t value;  // written, or expected from the read
+};
+
+TEST_F(ClaimedPortTest, EveryRegisterAccessIsOneIoctlInProgramOrder) {
+  // selectPort's control and data writes, then the start of a byte exchange: status read, an
+  // offer, a wait for the adapter's line, the answer read and the data line dropped.
+  const std::vector<Access> accesses = {
+      {'w', 0x37A, 0x00}, {'w', 0x378, 0x00}, {'r', 0x379, 0x87}, {'w', 0x378, 0x14},
+      {'r', 0x379, 0x80}, {'r', 0x379, 0x08}, {'r', 0x379, 0x78}, {'w', 0x378, 0x00},
+  };
+  const Calls expected = {
+      "PPWCONTROL fd7 0x00", "PPWDATA fd7 0x00", "PPRSTATUS fd7", "PPWDATA fd7 0x14",
+      "PPRSTATUS fd7",       "PPRSTATUS fd7",    "PPRSTATUS fd7", "PPWDATA fd7 0x00",
+  };
+  for (const Access& access : accesses) {
+    if (access.kind == 'r') driver_.readValues.push_back(access.value);
+  }
+  for (const Access& access : accesses) {
+    if (access.kind == 'w') {
+      port_.writeByte(access.address, access.value);
+    } else {
+      // The status byte comes back as the driver gives it: bit 7 is not turned round here.
+      EXPECT_EQ(port_.readByte(access.address), access.value);
+    }
+  }
+  EXPECT_EQ(driver_.calls, expected);
+}
+
+TEST_F(ClaimedPortTest, AddressesOutsideThePortTouchNothing) {
+  port_.writeByte(0x379, 0x55);  // status cannot be written
+  port_.writeByte(0x278, 0x14);
+  port_.writeByte(0x37B, 0x14);
+  EXPECT_EQ(port_.readByte(0x377), 0xFF);
+  EXPECT_EQ(port_.readByte(0x37B), 0xFF);
+  EXPECT_TRUE(driver_.calls.empty());
+}
+
+TEST_F(ClaimedPortTest, AFailedStatusReadLooksLikeASilentAdapter) {
+  driver_.ioctlErrors[PPRSTATUS] = EIO;
+  EXPECT_EQ(port_.readByte(0x379), 0x00);
+  EXPECT_EQ(driver_.calls, (Calls{"PPRSTATUS fd7"}));
+}
+
+TEST_F(ClaimedPortTest, KeepsThePortForTheSameBaseAndSwapsItForAnother) {
+  EXPECT_TRUE(port_.claim(0x378));
+  EXPECT_TRUE(driver_.calls.empty());
+
+  std::string second = tree_.dev() + "/parport1";
+  EXPECT_TRUE(port_.claim(0x278));
+  EXPECT_EQ(driver_.calls, (Calls{"PPRELEASE fd7", "close 7", "open " + second, "PPCLAIM fd8",
+                                  "PPDATADIR fd8 0"}));
+  EXPECT_EQ(port_.devicePath(), second);
+
+  // A claim that fails still gives up the port held before it.
+  driver_.calls.clear();
+  EXPECT_FALSE(port_.claim(0x3BC));
+  EXPECT_EQ(driver_.calls, (Calls{"PPRELEASE fd8", "close 8"}));
+  EXPECT_STREQ(port_.failureReason(), "no parallel port at 0x3BC");
+  EXPECT_EQ(port_.devicePath(), "");
+
+  // And the next good claim clears the reason.
+  driver_.calls.clear();
+  EXPECT_TRUE(port_.claim(0x378));
+  EXPECT_STREQ(port_.failureReason(), "");
+}
+
+TEST(PpdevPortTest, ReleasesAndClosesWhenDestroyed) {
+  FakeTree tree;
+  tree.addPort("parport0", "888\t1912\n");
+  RecordingDriver driver;
+  {
+    PpdevPort port(tree.proc(), tree.dev(), driver);
+    ASSERT_TRUE(port.claim(0x378));
+    driver.calls.clear();
+  }
+  EXPECT_EQ(driver.calls, (Calls{"PPRELEASE fd7", "close 7"}));
+}
+
+// The real driver against nodes that are not parallel ports: errors come from the kernel.
+TEST(PpdevPortTest, TheSystemDriverReportsTheKernelsAnswer) {
+  FakeTree tree;
+  tree.addPort("parport0", "888\t1912\n");
+  tree.addPort("parport1", "632\t1656\n");
+  std::ofstream(tree.dev() + "/parport0") << "not a device";
+  PpdevPort port(tree.proc(), tree.dev());
+
+  EXPECT_FALSE(port.claim(0x378));
+  EXPECT_EQ(std::string(port.failureReason()),
+            "cannot claim " + tree.dev() + "/parport0: Inappropriate ioctl for device");
+
+  EXPECT_FALSE(port.claim(0x278));
+  EXPECT_EQ(std::string(port.failureReason()),
+            "no device " + tree.dev() + "/parport1 \u2014 load the ppdev module (modprobe ppdev)");
+}
+
+}  // namespace
