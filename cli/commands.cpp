@@ -47,6 +47,10 @@ void progressConversationBegun(void* progress) {
   static_cast<Progress*>(progress)->conversationBegun();
 }
 
+const char* plural(std::uint32_t count) {
+  return count == 1 ? "" : "s";
+}
+
 std::uint32_t countDirtyBlocks() {
   std::uint32_t count = 0;
   for (std::size_t block = 0; block < kBlockCount; ++block) {
@@ -150,8 +154,9 @@ int runCodeSetOnce(const CliOptions& options, AdapterSession& session, Progress&
     if (runNumber != 0) {
       std::snprintf(run, sizeof run, "run %u: ", runNumber);
     }
-    message("set: %s%u records, %u blocks read and written", run,
-            static_cast<unsigned>(appState.codeTable.count), static_cast<unsigned>(blocks));
+    message("set: %s%u record%s, %u block%s read and written", run,
+            static_cast<unsigned>(appState.codeTable.count), plural(appState.codeTable.count),
+            static_cast<unsigned>(blocks), plural(blocks));
   }
   return kExitOk;
 }
@@ -175,8 +180,9 @@ int runParseCommand(const CliOptions& options) {
     return kExitIoError;
   }
   if (options.verbose) {
-    message("parse: %u records, %u dirty blocks", static_cast<unsigned>(appState.codeTable.count),
-            static_cast<unsigned>(countDirtyBlocks()));
+    const std::uint32_t blocks = countDirtyBlocks();
+    message("parse: %u record%s, %u dirty block%s", static_cast<unsigned>(appState.codeTable.count),
+            plural(appState.codeTable.count), static_cast<unsigned>(blocks), plural(blocks));
   }
   reportLeftOut("parse", report);
   return kExitOk;

@@ -1,0 +1,96 @@
+// zekucode-cli set --every: repeated runs, and SIGINT/SIGTERM ending them only between runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "tests/cli/cli_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Memory = std::string;
+
+// Generous: the debug build runs with sanitizers on a machine shared with other suites.
+constexpr auto kLongWait = 120s;
+
+TEST(CliEvery, RepeatsUntilAStopSignalAndEndsWithTheLastRunsStatus) {
+  const struct {
+    const char* name;
+    const char* fault;
+    const char* period;
+    int stopSignal;
+    const char* awaited;  // on stderr before the signal goes out
+    int status;
+  } cases[] = {
+      {"runs again after a whole period", "none", "1", SIGINT, "set: run 2: ", 0},
+      // The 30-second sleep must end at the signal, long before the next run would be due.
+      {"a failing run is reported and the sleep is cut short", "no-game", "30", SIGTERM,
+       "set: read pass, block 801F1200: NOT GAME RUN", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file("codes.cod"), "301F1203,0012\r\n");
+    const pid_t child = startCli({"--sim", dir.file("ram"), "--sim-fault", c.fault, "-v", "set",
+                                  dir.file("codes.cod"), "--every", c.period},
+                                 dir.file("out"), dir.file("err"));
+    const bool seen = waitUntil(
+        [&] { return readFile(dir.file("err")).find(c.awaited) != std::string::npos; }, kLongWait);
+    EXPECT_TRUE(seen) << readFile(dir.file("err"));
+    kill(child, c.stopSignal);
+    const auto status = waitForExit(child, 20s);
+    ASSERT_TRUE(status.has_value()) << "still running 20 s after the signal";
+    EXPECT_EQ(*status, c.status);
+    const std::string err = readFile(dir.file("err"));
+    const char* signalName = c.stopSignal == SIGINT ? "SIGINT" : "SIGTERM";
+    EXPECT_NE(err.find(std::string("set: stopped by ") + signalName + " after run "),
+              std::string::npos)
+        << err;
+  }
+}
+
+// 2047 copies 0xFF bytes apart: about two thousand blocks, one byte changed in each.
+constexpr std::uint32_t kStride = 0xFF;
+constexpr std::uint32_t kCopies = 0x7FF;
+constexpr std::uint8_t kMark = 0xA5;
+
+TEST(CliEvery, SignalDuringARunLetsEveryBlockOfItFinish) {
+  const Memory before = patternMemory();
+  Memory expected = before;
+  for (std::uint32_t k = 0; k < kCopies; ++k) {
+    expected[k * kStride] = static_cast<char>(kMark);
+  }
+  ASSERT_NE(static_cast<std::uint8_t>(before[0]), kMark);
+
+  // The signal has to arrive while the write pass is under way; on a machine fast enough to
+  // finish the pass before it lands, try again.
+  bool landedMidRun = false;
+  for (int attempt = 0; attempt < 5 && !landedMidRun; ++attempt) {
+    TempDir dir;
+    writeFile(dir.file("ram"), before);
+    writeFile(dir.file("codes.cod"), "5007FFFF,0000\r\n30000000,00A5\r\n");
+    const pid_t child =
+        startCli({"--sim", dir.file("ram"), "set", dir.file("codes.cod"), "--every", "3600"},
+                 dir.file("out"), dir.file("err"));
+    // Block 0 is the first one the write pass sends back.
+    const bool writing = waitUntil(
+        [&] {
+          const std::string ram = readFile(dir.file("ram"));
+          return ram.size() == kConsoleBytes && static_cast<std::uint8_t>(ram[0]) == kMark;
+        },
+        kLongWait);
+    kill(child, SIGTERM);
+    const Memory atSignal = readFile(dir.file("ram"));
+    const auto status = waitForExit(child, kLongWait);
+    ASSERT_TRUE(writing) << "the write pass never began: " << readFile(dir.file("err"));
+    ASSERT_TRUE(status.has_value()) << "still running after the signal";
+    EXPECT_EQ(*status, 0) << readFile(dir.file("err"));
+    const Memory after = readFile(dir.file("ram"));
+    EXPECT_TRUE(after == expected) << "the run was cut short";
+    landedMidRun = atSignal != expected;
+  }
+  EXPECT_TRUE(landedMidRun) << "the signal never arrived during a write pass";
+}
+
+}  // namespace

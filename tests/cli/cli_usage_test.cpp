@@ -1,0 +1,84 @@
+// zekucode-cli's command line: help, version, and every kind of bad usage with its message.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_process.h"
+
+namespace {
+
+TEST(CliUsage, HelpAndVersion) {
+  const CliRun help = runCli({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.out.rfind("usage: zekucode-cli [--port HEX | --sim RAMFILE", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+
+  const CliRun version = runCli({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, "zekucode-cli 1.30\n");
+  EXPECT_EQ(version.err, "");
+}
+
+TEST(CliUsage, BadCommandLinesExitWith64AndNameTheProblem) {
+  TempDir dir;
+  const std::string ram = dir.file("ram");
+  const std::string codes = dir.file("codes.cod");
+  const std::string out = dir.file("o");
+  writeFile(codes, "301F1203,0012\r\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{}, "missing COMMAND"},
+      {{"-v"}, "missing COMMAND"},
+      {{"frob"}, "unknown command 'frob'"},
+      {{"--frob", "check"}, "unknown option '--frob'"},
+      {{"--port"}, "option --port needs a value"},
+      {{"--sim"}, "option --sim needs a value"},
+      {{"--trace"}, "option --trace needs a value"},
+      {{"--port", "378", "--sim", ram, "check"}, "--port and --sim exclude each other"},
+      {{"--sim-fault", "silent", "check"}, "--sim-fault needs --sim"},
+      {{"--sim", ram, "--sim-fault", "sideways", "check"}, "sideways"},
+      {{"parse"}, "parse: missing code FILE"},
+      {{"parse", codes, "more"}, "parse: unexpected argument 'more'"},
+      {{"set"}, "set: missing code FILE"},
+      {{"--sim", ram, "set", codes, "more"}, "set: unexpected argument 'more'"},
+      {{"--sim", ram, "set", codes, "--fast"}, "set: unknown option '--fast'"},
+      {{"--sim", ram, "set", codes, "--every"}, "option --every needs a value"},
+      {{"--sim", ram, "set", codes, "--every", "0"}, "--every: '0' is not a number of seconds"},
+      {{"--sim", ram, "set", codes, "--every", "5s"}, "--every: '5s' is not a number"},
+      {{"--sim", ram, "set", codes, "--every", "-1"}, "--every: '-1' is not a number"},
+      {{"--sim", ram, "set", codes, "--every", "4294968"}, "--every: '4294968' is not"},
+      {{"--sim", ram, "check", "now"}, "check: unexpected argument 'now'"},
+      {{"--sim", ram, "dump", "801F0000", "10"}, "dump: needs ADDRESS LENGTH OUT"},
+      {{"--sim", ram, "dump", "801F0000", "10", out, "p"}, "dump: unexpected argument 'p'"},
+      {{"--sim", ram, "dump", "801F00G0", "10", out}, "ADDRESS '801F00G0' is not a hexadecimal"},
+      {{"--sim", ram, "dump", " 801F0000", "10", out}, "ADDRESS ' 801F0000' is not"},
+      {{"--sim", ram, "dump", "+801F0000", "10", out}, "ADDRESS '+801F0000' is not"},
+      {{"--sim", ram, "dump", "0x", "10", out}, "ADDRESS '0x' is not"},
+      {{"--sim", ram, "dump", "", "10", out}, "ADDRESS '' is not"},
+      {{"--sim", ram, "dump", "1801F0000", "10", out}, "ADDRESS '1801F0000' is not"},
+      {{"--sim", ram, "dump", "801F0000", "-10", out}, "LENGTH '-10' is not"},
+      {{"--sim", ram, "dump", "801F0000", "10 ", out}, "LENGTH '10 ' is not"},
+      {{"--sim", ram, "dump", "7FFFFFFF", "1", out}, "lies outside console memory"},
+      {{"--sim", ram, "dump", "80200000", "1", out}, "lies outside console memory"},
+      {{"--sim", ram, "dump", "801FFFFF", "2", out}, "runs past the end of console memory"},
+      {{"--sim", ram, "dump", "80000000", "FFFFFFFF", out}, "runs past the end"},
+      {{"--sim", ram, "dump", "801F0000", "0", out}, "LENGTH must be at least 1"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += "'" + argument + "' ";
+    SCOPED_TRACE(line);
+    const CliRun run = runCli(c.arguments);
+    EXPECT_EQ(run.exitStatus, 64);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(ram)) << "bad usage still touched the memory file";
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+}  // namespace
