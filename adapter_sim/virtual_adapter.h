@@ -34,6 +34,8 @@ class VirtualAdapter : public PortDevice {
  public:
   explicit VirtualAdapter(std::uint16_t dataAddress = 0x378);
   ~VirtualAdapter() override;
+  VirtualAdapter(const VirtualAdapter&) = delete;
+  VirtualAdapter& operator=(const VirtualAdapter&) = delete;
 
   // Backs console memory by a file of exactly 2,097,152 bytes (created zero-filled when
   // missing). Every completed block write reaches the file at once. False, with a message,
@@ -46,11 +48,17 @@ class VirtualAdapter : public PortDevice {
   void setLatency(std::uint32_t raiseAfterReads, std::uint32_t dropAfterReads);
 
   std::uint8_t* memory();  // kConsoleMemorySize bytes
+  const std::uint8_t* memory() const;
 
   // What it has seen, for tests and summaries.
   std::uint32_t completedBlockReads() const;
   std::uint32_t completedBlockWrites() const;
   std::uint32_t exitCommands() const;
+  // Things a correct PC never does: a byte that breaks the framing, an access to a register
+  // the link must not touch, a nibble changed while the PC's line is up.
+  std::uint32_t protocolErrors() const;
+  // Every register access that reached this device, of any address.
+  std::uint64_t portAccesses() const;
 
   bool claim(std::uint16_t dataAddress) override;
   std::uint8_t readByte(std::uint16_t address) override;
