@@ -1,0 +1,27 @@
+// FILE READ, FILE WRITE and CODE CLEAR: the code field to and from plain text files.
+#pragma once
+
+#include <cstdint>
+
+#include "common/app_state.h"
+
+// The file chooser's texts, exactly as the dialog receives them.
+// Pairs of texts, each NUL-terminated; the literal's own NUL is the second one that ends the list.
+inline constexpr char kCodeFileFilter[] =
+    "CODE file {*.cod}\0*.cod\0TXT file {*.txt}\0*.txt\0ALL file {*.*}\0*.*\0";
+inline constexpr char kCodeFileTitle[] = "Select cod or txt file";
+inline constexpr char kCodeFileDefaultExtension[] = "cod or txt";
+inline constexpr std::uint32_t kChooserStructSize = 76;  // OPENFILENAME_SIZE_VERSION_400A
+inline constexpr std::uint32_t kChooserMaxFile = 260;
+
+inline constexpr char kTextFileNotOpen[] = "FILE NOT OPEN";
+inline constexpr char kTextOverwriteQuestion[] = "FILE OVERWRITE YES/NO?";
+inline constexpr char kTextNoWrite[] = "FILE NOT OPEN \n NO WRITE";
+inline constexpr char kTextWriteError[] = "FILE WRITE ERR";
+
+// Runs the Open dialog over appState.fileName; true when the user chose a file.
+bool chooseCodeFile(DialogHandle window, std::uint32_t flags);
+
+void readCodeFile(DialogHandle window);
+void writeCodeFile(DialogHandle window);
+void clearCodeText(DialogHandle window);

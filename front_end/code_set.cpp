@@ -1,0 +1,65 @@
+// CODE SET (button or auto-run tick) and the adapter check at the end of the field set-up.
+#include "front_end/code_set.h"
+
+#include <cstring>
+
+#include "adapter_link/command_protocol.h"
+#include "adapter_link/image_transfer.h"
+#include "adapter_link/nibble_link.h"
+#include "code_list/code_interpreter.h"
+#include "code_list/code_text_parser.h"
+#include "front_end/auto_run.h"
+#include "front_end/dialog_services.h"
+#include "front_end/dialog_template.h"
+#include "front_end/number_text.h"
+
+namespace {
+
+constexpr char kPortNameTable[][kPortNameSlot] = {"378", "278"};
+constexpr std::int32_t kExitStatusNoGame = 1;
+
+}  // namespace
+
+const char* portNameEntry(int number) {
+  return kPortNameTable[number - 1];
+}
+
+void checkAdapter() {
+  selectPort(appState.portBase);
+  if (syncAdapter() != 0) {
+    reportStatus(kStatusNoResponse);
+    return;
+  }
+  const std::int32_t exitStatus = exitCommandMode();
+  if (exitStatus < 0) {
+    reportStatus(kStatusExitModeError);
+  } else if (exitStatus == kExitStatusNoGame) {
+    reportStatus(kStatusNoGameRunning);
+  }
+}
+
+void runCodeSet() {
+  DialogServices& ui = dialogServices();
+  DialogHandle dialog = appState.dialogHandle;
+
+  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
+  ui.getItemText(dialog, kIdCodeField, appState.codeText, kCodeTextSize);
+  ui.getItemText(dialog, kIdPortField, appState.portText, kPortTextSize);
+
+  // ETC first: only there does the typed port text count.
+  const char* tableEntry = nullptr;
+  if (ui.getCheck(dialog, kIdRadioEtc) == kChecked) {
+    appState.portBase = readNumberText(appState.portText, 16);
+  } else {
+    const int entry = ui.getCheck(dialog, kIdRadio278) == kChecked ? kPortEntry278 : kPortEntry378;
+    tableEntry = portNameEntry(entry);
+    appState.portBase = readNumberText(tableEntry, 16);
+  }
+  if (tableEntry != nullptr) ui.setItemText(dialog, kIdPortField, tableEntry);
+
+  parseCodeText();
+  // A failed pass has shown its message already.
+  if (readDirtyBlocks(reportStatus) != kStatusOk) return;
+  applyCodes();
+  writeDirtyBlocks(reportStatus);
+}
