@@ -24,7 +24,7 @@ const char* const kUsageText =
     "  --sim-fault NAME make the virtual adapter misbehave: silent, stuck, status-ff,\n"
     "                   bad-preamble[:N], read-sum[:N], write-sum[:N], no-game, break:K\n"
     "  --trace FILE     write every port register access to FILE (R|W PORT VALUE)\n"
-    "  -v               counts and summaries on stderr\n"
+    "  -v               counts and summaries on stderr (anywhere on the line)\n"
     "\n"
     "exit status: 0 done; 1-5 adapter status -1 to -5 (ERR NO RESPONSE, EXIT MODE ERR,\n"
     "NOT GAME RUN, READ DATA SUM ERR, WRITE DATA SUM ERR); 64 bad usage; 66 input file\n"
@@ -60,17 +60,34 @@ bool parseStrictDecimal(const char* text, std::uint32_t& value) {
   return true;
 }
 
+// -v may stand anywhere, before or after the command ("set -v FILE"); the reader takes it
+// out and hands over the other arguments in order.
 class ArgumentReader {
  public:
-  ArgumentReader(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  ArgumentReader(int argc, char** argv, bool& verbose) : argc_(argc), argv_(argv) {
+    skipVerbose(verbose);
+    verbose_ = &verbose;
+  }
   bool done() const { return next_ >= argc_; }
   const char* peek() const { return argv_[next_]; }
-  const char* take() { return argv_[next_++]; }
+  const char* take() {
+    const char* argument = argv_[next_++];
+    skipVerbose(*verbose_);
+    return argument;
+  }
 
  private:
+  void skipVerbose(bool& verbose) {
+    while (next_ < argc_ && std::strcmp(argv_[next_], "-v") == 0) {
+      verbose = true;
+      ++next_;
+    }
+  }
+
   int argc_;
   char** argv_;
   int next_ = 1;
+  bool* verbose_ = nullptr;
 };
 
 bool takeValue(ArgumentReader& reader, const char* option, const char*& value, std::string& error) {
@@ -184,7 +201,7 @@ bool parseStrictHex(const char* text, std::uint32_t& value) {
 }
 
 bool parseArguments(int argc, char** argv, CliOptions& options, std::string& error) {
-  ArgumentReader reader(argc, argv);
+  ArgumentReader reader(argc, argv, options.verbose);
   while (!reader.done()) {
     const char* argument = reader.take();
     if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
@@ -204,8 +221,6 @@ bool parseArguments(int argc, char** argv, CliOptions& options, std::string& err
       if (!takeValue(reader, argument, options.simFault, error)) return false;
     } else if (std::strcmp(argument, "--trace") == 0) {
       if (!takeValue(reader, argument, options.traceFile, error)) return false;
-    } else if (std::strcmp(argument, "-v") == 0) {
-      options.verbose = true;
     } else if (argument[0] == '-') {
       error = std::string("unknown option '") + argument + "'";
       return false;

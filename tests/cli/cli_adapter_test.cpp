@@ -126,10 +126,10 @@ TEST(CliSet, ChangesExactlyTheBytesTheCodesName) {
   }
 }
 
-TEST(CliSet, VerboseRunSummarises) {
+TEST(CliSet, VerboseRunSummarisesWhereverTheVStands) {
   TempDir dir;
   writeFile(dir.file("codes.cod"), "301F1203,0012\r\n301F1403,0012\r\n");
-  const CliRun run = runCli({"--sim", dir.file("ram"), "-v", "set", dir.file("codes.cod")});
+  const CliRun run = runCli({"--sim", dir.file("ram"), "set", "-v", dir.file("codes.cod")});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "zekucode-cli: set: 2 records, 2 blocks read and written\n");
 }
