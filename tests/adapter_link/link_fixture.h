@@ -35,8 +35,8 @@ class LinkTest : public ::testing::Test {
 
 // For every offer the PC made (a data write with its line bit set), the number of status
 // reads until its next data write: the whole wait when the adapter never answered.
-inline std::vector<std::size_t> waitsAfterOffers(const std::vector<PortAccess>& accesses) {
-  std::vector<std::size_t> waits;
+inline std::vector<int> waitsAfterOffers(const std::vector<PortAccess>& accesses) {
+  std::vector<int> waits;
   bool counting = false;
   for (const PortAccess& access : accesses) {
     if (access.kind == PortAccess::Kind::Write && access.address == kData) {
