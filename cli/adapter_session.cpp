@@ -33,6 +33,7 @@ int makeSimulator(const CliOptions& options, AdapterSession& session) {
     return kExitCannotCreate;
   }
   simulator->setFault(fault);
+  session.simulator = simulator.get();
   session.device = std::move(simulator);
   return kExitOk;
 }
@@ -82,6 +83,18 @@ int openAdapterSession(const CliOptions& options, AdapterSession& session) {
   session.port->traceTo(session.trace);
   usePortDevice(session.port.get());
   return kExitOk;
+}
+
+void reportSimulatorCounts(const AdapterSession& session) {
+  if (session.simulator == nullptr) {
+    return;
+  }
+  const VirtualAdapter& simulator = *session.simulator;
+  message("virtual adapter: %u block reads, %u block writes, %u exit commands, %u protocol errors",
+          static_cast<unsigned>(simulator.completedBlockReads()),
+          static_cast<unsigned>(simulator.completedBlockWrites()),
+          static_cast<unsigned>(simulator.exitCommands()),
+          static_cast<unsigned>(simulator.protocolErrors()));
 }
 
 int closeAdapterSession(AdapterSession& session) {

@@ -12,6 +12,7 @@
 struct AdapterSession {
   std::unique_ptr<PortDevice> device;
   std::unique_ptr<ObservedPort> port;
+  const VirtualAdapter* simulator = nullptr;  // set with --sim
   std::FILE* trace = nullptr;
   const char* traceName = nullptr;
 };
@@ -20,6 +21,9 @@ struct AdapterSession {
 // the port text into appState.portText and appState.portBase. An exit status: kExitOk, or the
 // failure's status after a message.
 int openAdapterSession(const CliOptions& options, AdapterSession& session);
+
+// With --sim: what the virtual adapter saw, on stderr (for -v).
+void reportSimulatorCounts(const AdapterSession& session);
 
 // Flushes and closes the trace; kExitOk, or kExitIoError after a message.
 int closeAdapterSession(AdapterSession& session);

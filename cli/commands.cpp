@@ -111,11 +111,29 @@ StatusCode runPass(const char* command, const char* name, StatusCode (*pass)(Sta
   return status;
 }
 
-void attachProgress(AdapterSession& session, Progress& progress) {
-  activeProgress = &progress;
-  setLineClearer(clearProgressLine);
-  session.port->onConversationBegin(progressConversationBegun, &progress);
-}
+// The progress line of one command, hooked to the port and to the messages for as long as
+// the command runs, and unhooked before it goes away.
+class AttachedProgress {
+ public:
+  explicit AttachedProgress(AdapterSession& session) : session_(session) {
+    activeProgress = &progress_;
+    setLineClearer(clearProgressLine);
+    session_.port->onConversationBegin(progressConversationBegun, &progress_);
+  }
+  ~AttachedProgress() {
+    session_.port->onConversationBegin(nullptr, nullptr);
+    setLineClearer(nullptr);
+    activeProgress = nullptr;
+  }
+  AttachedProgress(const AttachedProgress&) = delete;
+  AttachedProgress& operator=(const AttachedProgress&) = delete;
+
+  Progress& progress() { return progress_; }
+
+ private:
+  AdapterSession& session_;
+  Progress progress_;
+};
 
 void reportLeftOut(const char* command, const ParseReport& report) {
   if (report.droppedOverTableLimit != 0 || report.droppedOverAddressLimit != 0) {
@@ -189,8 +207,8 @@ int runParseCommand(const CliOptions& options) {
 }
 
 int runSetCommand(const CliOptions& options, AdapterSession& session) {
-  Progress progress;
-  attachProgress(session, progress);
+  AttachedProgress attached(session);
+  Progress& progress = attached.progress();
   if (options.everySeconds == 0) {
     return runCodeSetOnce(options, session, progress, 0);
   }
@@ -246,8 +264,8 @@ int runCheckCommand(const CliOptions& options, AdapterSession& session) {
 }
 
 int runDumpCommand(const CliOptions& options, AdapterSession& session) {
-  Progress progress;
-  attachProgress(session, progress);
+  AttachedProgress attached(session);
+  Progress& progress = attached.progress();
 
   // The read pass moves exactly the marked blocks, one conversation each with its ten attempts.
   const std::uint32_t offset = options.dumpAddress - kConsoleMemoryBase;

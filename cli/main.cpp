@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
         break;
     }
   }
+  if (options.verbose) {
+    reportSimulatorCounts(session);
+  }
   const int closed = closeAdapterSession(session);
   return status != kExitOk ? status : closed;
 }

@@ -131,7 +131,10 @@ TEST(CliSet, VerboseRunSummarisesWhereverTheVStands) {
   writeFile(dir.file("codes.cod"), "301F1203,0012\r\n301F1403,0012\r\n");
   const CliRun run = runCli({"--sim", dir.file("ram"), "set", "-v", dir.file("codes.cod")});
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.err, "zekucode-cli: set: 2 records, 2 blocks read and written\n");
+  EXPECT_EQ(run.err,
+            "zekucode-cli: set: 2 records, 2 blocks read and written\n"
+            "zekucode-cli: virtual adapter: 2 block reads, 2 block writes, 4 exit commands, "
+            "0 protocol errors\n");
 }
 
 TEST(CliSet, FailedReadPassChangesNothing) {

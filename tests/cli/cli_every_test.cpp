@@ -71,7 +71,7 @@ TEST(CliEvery, SignalDuringARunLetsEveryBlockOfItFinish) {
     writeFile(dir.file("ram"), before);
     writeFile(dir.file("codes.cod"), "5007FFFF,0000\r\n30000000,00A5\r\n");
     const pid_t child =
-        startCli({"--sim", dir.file("ram"), "set", dir.file("codes.cod"), "--every", "3600"},
+        startCli({"--sim", dir.file("ram"), "-v", "set", dir.file("codes.cod"), "--every", "3600"},
                  dir.file("out"), dir.file("err"));
     // Block 0 is the first one the write pass sends back.
     const bool writing = waitUntil(
@@ -88,6 +88,9 @@ TEST(CliEvery, SignalDuringARunLetsEveryBlockOfItFinish) {
     EXPECT_EQ(*status, 0) << readFile(dir.file("err"));
     const Memory after = readFile(dir.file("ram"));
     EXPECT_TRUE(after == expected) << "the run was cut short";
+    // Nor was any conversation: the adapter saw every one through to its end.
+    EXPECT_NE(readFile(dir.file("err")).find(" 0 protocol errors\n"), std::string::npos)
+        << readFile(dir.file("err"));
     landedMidRun = atSignal != expected;
   }
   EXPECT_TRUE(landedMidRun) << "the signal never arrived during a write pass";
