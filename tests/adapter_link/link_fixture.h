@@ -53,15 +53,20 @@ inline std::vector<int> waitsAfterOffers(const std::vector<PortAccess>& accesses
 }
 
 // What every conversation must keep to: only 0x00 and 0x10-0x1F go to the data register, the
-// data register is never read, the status register never written, the control register left
-// alone after selection.
+// data register is never read, the status register never written, and the control register
+// gets at most the one 0x00 of the selection.
 inline void expectRegisterDiscipline(const std::vector<PortAccess>& accesses) {
+  std::size_t controlWrites = 0;
   for (const PortAccess& access : accesses) {
     if (access.kind == PortAccess::Kind::Read) {
       EXPECT_EQ(access.address, kStatus) << toString(access);
+    } else if (access.address == kControl) {
+      EXPECT_EQ(access.value, 0x00) << toString(access);
+      ++controlWrites;
     } else {
       EXPECT_EQ(access.address, kData) << toString(access);
       EXPECT_TRUE(access.value == 0x00 || (access.value & 0xF0) == 0x10) << toString(access);
     }
   }
+  EXPECT_LE(controlWrites, 1u);
 }
