@@ -56,44 +56,53 @@ TEST_F(CommandProtocolTest, SyncTriesProbesThenResyncAttempts) {
     std::int32_t result;
     std::vector<int> offered;
     std::vector<int> waits;  // status reads after each offer
+    // All status reads: the probes offer at once, the resync exchanges look at the line first.
+    std::size_t reads;
   };
   const Row rows[] = {
-      {"first probe answered 7", {7}, 0, {3}, {2}},
+      {"first probe answered 7", {7}, 0, {3}, {2}, 2},
       {"third probe answered 7 after two time-outs",
        {kNoAnswer, kNoAnswer, 7},
        0,
        {3, 3, 3},
-       {16384, 8192, 2}},
+       {16384, 8192, 2},
+       24578},
       {"wrong probes, then 0x33 answered 0x67",
        {0, 6, 15, 6, 7},
        0,
        repeated(3, 5),
-       repeated(2, 5)},
+       repeated(2, 5),
+       12},
       {"0x33 answered 0x76, the follow-up probe 7",
        {0, 0, 0, 7, 6, 7},
        0,
        repeated(3, 6),
-       repeated(2, 6)},
+       repeated(2, 6),
+       15},
       {"follow-up probe 6, second attempt answered 0x67",
        {0, 0, 0, 7, 6, 6, 6, 7},
        0,
        repeated(3, 8),
-       repeated(2, 8)},
+       repeated(2, 8),
+       21},
       {"second attempt waits 8192 for its follow-up probe",
        {0, 0, 0, 7, 6, 6, 7, 6, kNoAnswer},
        -1,
        repeated(3, 9),
-       concat({repeated(2, 8), {8192}})},
+       concat({repeated(2, 8), {8192}}),
+       8214},
       {"first resync byte times out in its low nibble",
        {0, 0, 0, 6, kNoAnswer, 6, 7},
        0,
        repeated(3, 7),
-       {2, 2, 2, 2, 16384, 2, 2}},
+       {2, 2, 2, 2, 16384, 2, 2},
+       16400},
       {"0x76 twice with wrong follow-ups",
        {0, 0, 0, 7, 6, 0, 7, 6, 0},
        -1,
        repeated(3, 9),
-       repeated(2, 9)},
+       repeated(2, 9),
+       24},
   };
   for (const Row& row : rows) {
     port.clearRecord();
@@ -102,6 +111,7 @@ TEST_F(CommandProtocolTest, SyncTriesProbesThenResyncAttempts) {
     EXPECT_EQ(syncAdapter(), row.result) << row.name;
     EXPECT_EQ(adapter.offeredNibbles(), row.offered) << row.name;
     EXPECT_EQ(waitsAfterOffers(port.accesses()), row.waits) << row.name;
+    EXPECT_EQ(port.readCount(), row.reads) << row.name;
     expectRegisterDiscipline(port.accesses());
   }
 }
@@ -288,8 +298,42 @@ TEST_F(CommandProtocolTest, BlockCommandsStopOnlyAtTheExchangesThatAreJudged) {
         row.write ? writeBlock(buffer, 2, 0x80001200u) : readBlock(buffer, 2, 0x80001200u);
     EXPECT_EQ(result, row.result) << row.name;
     EXPECT_EQ(adapter.offeredNibbles().size(), row.offeredNibbles) << row.name;
-    EXPECT_EQ(port.accesses().back(), portWrite(kData, 0x00)) << row.name;
+    EXPECT_EQ(lastOf(port.accesses()), portWrite(kData, 0x00)) << row.name;
     expectRegisterDiscipline(port.accesses());
+  }
+}
+
+TEST_F(CommandProtocolTest, EveryExchangeAfterThePreambleWaits8192Reads) {
+  const std::vector<int> preamble = nibblesOf({0x67, 0x74, 0x00});
+  struct Row {
+    const char* name;
+    std::vector<int> answers;  // then silence
+    std::int32_t result;
+    std::vector<int> lastWaits;
+  };
+  const Row rows[] = {
+      // Low address word, zero word and length word each lose their first nibble; the first
+      // data byte then ends the read.
+      {"silent after the high address word",
+       concat({preamble, nibblesOf({0x00, 0x00})}),
+       -1,
+       {8192, 8192, 8192, 8192}},
+      // The four trailer words each lose their first nibble; the sum byte ends the read.
+      {"silent after the data",
+       concat({preamble, nibblesOf(repeated(0, 8)), nibblesOf({0xA5, 0x3C})}),
+       -1,
+       {2, 8192, 8192, 8192, 8192, 8192}},
+  };
+  for (const Row& row : rows) {
+    port.clearRecord();
+    ScriptedAdapter adapter(port, kData);
+    adapter.answerNibbles(row.answers);
+    std::uint8_t buffer[2];
+    EXPECT_EQ(readBlock(buffer, 2, 0x80001200u), row.result) << row.name;
+    const std::vector<int> waits = waitsAfterOffers(port.accesses());
+    ASSERT_GE(waits.size(), row.lastWaits.size());
+    EXPECT_EQ(std::vector<int>(waits.end() - row.lastWaits.size(), waits.end()), row.lastWaits)
+        << row.name;
   }
 }
 

@@ -100,7 +100,7 @@ TEST_F(ImageTransferTest, LastBlockTravelsAtTheTopOfConsoleMemory) {
 
   std::memset(appState.memoryImage + 0x1FFF00, 0x42, kBlockSize);
   EXPECT_EQ(writeDirtyBlocks(recordReport), kStatusOk);
-  EXPECT_EQ(adapter.blockCommands().back(), (Block{kWrite, 0x801FFF00u, 256}));
+  EXPECT_EQ(lastOf(adapter.blockCommands()), (Block{kWrite, 0x801FFF00u, 256}));
   EXPECT_TRUE(std::all_of(consoleBlock(8191), consoleBlock(8191) + kBlockSize,
                           [](std::uint8_t byte) { return byte == 0x42; }));
   EXPECT_EQ(adapter.syncCount(), 2);
@@ -129,7 +129,7 @@ TEST_F(ImageTransferTest, BlocksTravelInAddressOrderOneConversationEach) {
   std::vector<std::uint8_t> expected = before;
   std::memset(expected.data() + 2 * kBlockSize, 0x11, kBlockSize);
   EXPECT_TRUE(adapter.memory() == expected);
-  EXPECT_EQ(adapter.blockCommands().back(), (Block{kWrite, 0x80000500u, 256}));
+  EXPECT_EQ(lastOf(adapter.blockCommands()), (Block{kWrite, 0x80000500u, 256}));
   expectCleanProtocol();
 }
 
@@ -177,7 +177,7 @@ TEST_F(ImageTransferTest, TenFailedAttemptsEndThePassWithoutAnExit) {
     EXPECT_EQ(result, row.code);
     expectReportedOnce(row.code);
     EXPECT_EQ(fresh.blockCommands().size(), 10u);
-    EXPECT_EQ(fresh.blockCommands().back().address, 0x80000300u);
+    EXPECT_EQ(lastOf(fresh.blockCommands()), (Block{row.write ? kWrite : kRead, 0x80000300u, 256}));
     EXPECT_EQ(fresh.exitCount(), 0);
     EXPECT_EQ(fresh.syncCount(), 1);  // block 4 is never started
   }
@@ -232,7 +232,7 @@ TEST_F(ImageTransferTest, LostSynchronisationBeforeTheThirdBlockStopsThere) {
   EXPECT_TRUE(imageBlockIs(30, kUntouched));
   EXPECT_TRUE(imageBlockIs(40, kUntouched));
   // The third block got the whole synchronisation and nothing after it.
-  EXPECT_EQ(waitsAfterOffers(port.accesses()).back(), 8192);
+  EXPECT_EQ(lastOf(waitsAfterOffers(port.accesses())), 8192);
 }
 
 TEST_F(ImageTransferTest, WithoutAPortTheReadPassFailsUntouched) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "adapter_link/nibble_link.h"
@@ -32,6 +33,14 @@ class LinkTest : public ::testing::Test {
 
   RecordingPort port;
 };
+
+// The last element, or nothing for an empty record, so a short record fails the comparison
+// instead of the test.
+template <typename T>
+std::optional<T> lastOf(const std::vector<T>& values) {
+  if (values.empty()) return std::nullopt;
+  return values.back();
+}
 
 // For every offer the PC made (a data write with its line bit set), the number of status
 // reads until its next data write: the whole wait when the adapter never answered.

@@ -126,7 +126,7 @@ TEST_F(NibbleLinkTest, FailedReceiveStillDropsThePcLine) {
     EXPECT_EQ(row.exchange(), -1) << row.name;
     EXPECT_EQ(port.readCount(), row.reads) << row.name;
     EXPECT_EQ(port.writesTo(kData), (std::vector<std::uint8_t>{0x16, 0x00})) << row.name;
-    EXPECT_EQ(port.accesses().back(), portWrite(kData, 0x00)) << row.name;
+    EXPECT_EQ(lastOf(port.accesses()), portWrite(kData, 0x00)) << row.name;
   }
 }
 
@@ -174,7 +174,7 @@ TEST_F(NibbleLinkTest, WordFailsWithTheCodeOfTheNibbleThatGotNoAnswer) {
     const std::vector<int> sent = {1, 2, 3, 4};
     const std::size_t offered = row.answeredNibbles < 4 ? row.answeredNibbles + 1 : 4;
     EXPECT_EQ(adapter.offeredNibbles(), std::vector<int>(sent.begin(), sent.begin() + offered));
-    EXPECT_EQ(port.accesses().back(), portWrite(kData, 0x00));
+    EXPECT_EQ(lastOf(port.accesses()), portWrite(kData, 0x00));
     expectRegisterDiscipline(port.accesses());
   }
 }
