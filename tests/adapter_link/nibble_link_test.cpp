@@ -67,7 +67,7 @@ TEST_F(NibbleLinkTest, SendOffersAtOnceFromIdleAndWaitsForARaisedLineToDrop) {
     std::vector<std::uint8_t> reads;
     std::uint8_t afterwards;
     std::int32_t result;
-    std::size_t reads_total;
+    std::size_t reads;
     std::vector<std::uint8_t> dataWrites;
   };
   const std::vector<std::uint8_t> stillRaised99(99, 0x08);
@@ -85,7 +85,7 @@ TEST_F(NibbleLinkTest, SendOffersAtOnceFromIdleAndWaitsForARaisedLineToDrop) {
     port.scriptReads(row.reads, row.afterwards);
     // Only the low four bits of the nibble go out.
     EXPECT_EQ(sendNibble(0x7D, 100), row.result) << row.name;
-    EXPECT_EQ(port.readCount(), row.reads_total) << row.name;
+    EXPECT_EQ(port.readCount(), row.reads) << row.name;
     EXPECT_EQ(port.writesTo(kData), row.dataWrites) << row.name;
   }
 }
