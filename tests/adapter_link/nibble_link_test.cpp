@@ -64,7 +64,7 @@ TEST_F(NibbleLinkTest, ReceiveWaitsExactlyThePollCountForTheLineToRise) {
 TEST_F(NibbleLinkTest, SendOffersAtOnceFromIdleAndWaitsForARaisedLineToDrop) {
   struct Row {
     const char* name;
-    std::vector<std::uint8_t> reads;
+    std::vector<std::uint8_t> status;  // what the status register shows, read by read
     std::uint8_t afterwards;
     std::int32_t result;
     std::size_t reads;
@@ -82,7 +82,7 @@ TEST_F(NibbleLinkTest, SendOffersAtOnceFromIdleAndWaitsForARaisedLineToDrop) {
   };
   for (const Row& row : rows) {
     port.clearRecord();
-    port.scriptReads(row.reads, row.afterwards);
+    port.scriptReads(row.status, row.afterwards);
     // Only the low four bits of the nibble go out.
     EXPECT_EQ(sendNibble(0x7D, 100), row.result) << row.name;
     EXPECT_EQ(port.readCount(), row.reads) << row.name;
