@@ -197,7 +197,8 @@ int runParseCommand(const CliOptions& options) {
     message("parse: cannot write the records: %s", std::strerror(errno));
     return kExitIoError;
   }
-  if (options.verbose) {
+  const bool leftOut = report.droppedOverTableLimit != 0 || report.droppedOverAddressLimit != 0;
+  if (options.verbose || leftOut) {
     const std::uint32_t blocks = countDirtyBlocks();
     message("parse: %u record%s, %u dirty block%s", static_cast<unsigned>(appState.codeTable.count),
             plural(appState.codeTable.count), static_cast<unsigned>(blocks), plural(blocks));

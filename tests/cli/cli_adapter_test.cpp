@@ -201,6 +201,8 @@ TEST(CliExitStatus, EachFailureHasItsStatusAndNamesWhatFailed) {
        "dump: cannot write /dev/full: No space left on device"},
       // No parallel port here: either none is built in, or claiming it fails with its reason.
       {{"--port", "378", "check"}, 74, "378: "},
+      // Read as the port field is read: no hex digits make port 0, which selects no port.
+      {{"--port", "zz", "check"}, 1, "the port text 'zz' reads as port 0"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -283,6 +285,15 @@ TEST(CliTrace, CheckConversationIsTracedAccessByAccess) {
     EXPECT_EQ(nibbles[i].answered, expectedAnswers[i]) << "exchange " << i;
   }
   EXPECT_NE(nibbles[7].answered * 16 + nibbles[8].answered, 1u) << "the status byte said no game";
+}
+
+TEST(CliTrace, CodeSetWithoutRecordsOnlySelectsThePort) {
+  TempDir dir;
+  writeFile(dir.file("codes.cod"), "# nothing but a comment line\r\n");
+  const CliRun run = runCli(
+      {"--sim", dir.file("ram"), "--trace", dir.file("trace"), "set", dir.file("codes.cod")});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(readFile(dir.file("trace")), "W 037A 00\nW 0378 00\n");
 }
 
 TEST(CliDump, ReadsTheCoveringBlocksAndWritesExactlyTheRange) {

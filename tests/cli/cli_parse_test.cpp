@@ -98,6 +98,8 @@ TEST(CliParse, RecordsLeftOutAreReportedEvenWithoutVerbose) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(countOf(run.out, "\n"), c.records);
     EXPECT_NE(run.err.find(c.leftOut), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("parse: " + std::to_string(c.records) + " records, "), std::string::npos)
+        << run.err;
   }
 }
 
