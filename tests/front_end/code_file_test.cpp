@@ -288,6 +288,15 @@ TEST_F(CodeFileTest, ShortWriteIsReported) {
   EXPECT_EQ(readBytes(file), std::string(kCodes, 10));
 }
 
+TEST_F(CodeFileTest, WriteThatReportsSuccessForFewerBytesIsReported) {
+  const fs::path file = scratch() / "partial.cod";
+  host.typeInto(kIdCodeField, kCodes);
+  host.writeFileAcceptsAtMost = 5;
+  command(kIdFileWrite, file);
+  expectFileBoxes({"FILE WRITE ERR"});
+  EXPECT_EQ(readBytes(file), std::string(kCodes, 5));
+}
+
 TEST_F(CodeFileTest, WriteThenReadGivesBackTheSameText) {
   std::string longest(102399, '\0');
   for (std::size_t i = 0; i < longest.size(); ++i) {

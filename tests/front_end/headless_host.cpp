@@ -350,6 +350,10 @@ bool HeadlessHost::readFile(FileHandle file, void* buffer, std::uint32_t size,
 bool HeadlessHost::writeFile(FileHandle file, const void* data, std::uint32_t size,
                              std::uint32_t* bytesWritten) {
   calls.push_back("writeFile " + std::to_string(size));
+  if (writeFileAcceptsAtMost >= 0 && size > writeFileAcceptsAtMost) {
+    posixWriteFile(file, data, static_cast<std::uint32_t>(writeFileAcceptsAtMost), bytesWritten);
+    return true;
+  }
   return posixWriteFile(file, data, size, bytesWritten);
 }
 

@@ -109,6 +109,9 @@ class HeadlessHost : public DialogServices {
   // Calls whose window handle was neither this window nor none where the call allows none.
   std::uint32_t wrongHandleCalls = 0;
   std::uint32_t giveIoSteps = 0;
+  // When set, WriteFile writes at most this many bytes and still reports success, as a
+  // WriteFile to a pipe or a device may.
+  std::int64_t writeFileAcceptsAtMost = -1;
   std::string dialogTemplateShown;
 
   // DialogServices.
