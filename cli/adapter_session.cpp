@@ -45,6 +45,8 @@ int makePlatformPort(const CliOptions& options, AdapterSession& session) {
   return kExitOk;
 #elif defined(ZEKUCODE_HAVE_DIRECT_PORT)
   (void)options;
+  // As the window program does at start: on the NT family this is what grants port access.
+  openAndCloseGiveIoDevice();
   session.device = std::make_unique<DirectPort>();
   return kExitOk;
 #else
