@@ -61,9 +61,9 @@ void HeadlessHost::openDialog(const char* commandLine) {
 
 void HeadlessHost::createWindow() {
   controls_.clear();
-  for (const ControlSpec& spec : kDialogControls) {
-    if (spec.id == kIdUnaddressed) continue;
-    controls_[spec.id] = Control{&spec, spec.text, kUnchecked};
+  for (const ControlSpec& layout : kDialogControls) {
+    if (layout.id == kIdUnaddressed) continue;
+    controls_[layout.id] = Control{&layout, layout.text, kUnchecked};
   }
   timers_.clear();
   created_ = true;
@@ -81,13 +81,13 @@ bool HeadlessHost::click(int id) {
   auto found = controls_.find(id);
   if (found == controls_.end()) return false;
   Control& clicked = found->second;
-  const std::uint32_t buttonType = clicked.spec->style & kButtonTypeMask;
-  if (clicked.spec->controlClass == ControlClass::Button && buttonType == kBsAutoCheckBox) {
+  const std::uint32_t buttonType = clicked.layout->style & kButtonTypeMask;
+  if (clicked.layout->controlClass == ControlClass::Button && buttonType == kBsAutoCheckBox) {
     clicked.check = clicked.check == kChecked ? kUnchecked : kChecked;
-  } else if (clicked.spec->controlClass == ControlClass::Button &&
+  } else if (clicked.layout->controlClass == ControlClass::Button &&
              buttonType == kBsAutoRadioButton) {
     // The group runs from the control with WS_GROUP before it to the next one with WS_GROUP.
-    const auto at = static_cast<std::size_t>(clicked.spec - kDialogControls.data());
+    const auto at = static_cast<std::size_t>(clicked.layout - kDialogControls.data());
     std::size_t first = at;
     while (first > 0 && (kDialogControls[first].style & kWsGroup) == 0) --first;
     std::size_t last = at + 1;
@@ -100,7 +100,7 @@ bool HeadlessHost::click(int id) {
       }
     }
     clicked.check = kChecked;
-  } else if (clicked.spec->controlClass != ControlClass::Button) {
+  } else if (clicked.layout->controlClass != ControlClass::Button) {
     return false;
   }
   send(kMsgCommand, static_cast<std::uintptr_t>(id));
@@ -110,10 +110,10 @@ bool HeadlessHost::click(int id) {
 bool HeadlessHost::typeInto(int id, const std::string& newText) {
   if (!created_ || ended_ || !enabled()) return false;
   auto found = controls_.find(id);
-  if (found == controls_.end() || found->second.spec->controlClass != ControlClass::Edit) {
+  if (found == controls_.end() || found->second.layout->controlClass != ControlClass::Edit) {
     return false;
   }
-  if ((found->second.spec->style & kEsReadOnly) != 0) return false;
+  if ((found->second.layout->style & kEsReadOnly) != 0) return false;
   found->second.text = newText;
   send(kMsgCommand,
        (static_cast<std::uintptr_t>(kNotifyEditChange) << 16) | static_cast<std::uintptr_t>(id));

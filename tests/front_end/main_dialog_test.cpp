@@ -33,9 +33,12 @@ TEST_F(MainDialogTest, EntryKeepsTheCommandLineWholeShowsDialog1AndReturnsZero) 
 }
 
 TEST_F(MainDialogTest, EntryReturnsZeroWhateverTheDialogReturned) {
-  // A dialog that could not be created (or never ended) returns -1 from the host.
-  EXPECT_EQ(host.runProgram("", nullptr), 0);
-  EXPECT_FALSE(host.ended());
+  // A dialog ended with another result, and one that never ended (the host then returns -1).
+  EXPECT_EQ(host.runProgram("", [&] { host.endDialog(host.window(), 7); }), 0);
+  EXPECT_EQ(host.endResult(), 7);
+  HeadlessHost neverEnded;
+  EXPECT_EQ(neverEnded.runProgram("", nullptr), 0);
+  EXPECT_FALSE(neverEnded.ended());
 }
 
 TEST_F(MainDialogTest, FieldSetUpRunsInItsOrder) {
