@@ -29,7 +29,8 @@ const char* const kUsageText =
     "exit status: 0 done; 1-5 adapter status -1 to -5 (ERR NO RESPONSE, EXIT MODE ERR,\n"
     "NOT GAME RUN, READ DATA SUM ERR, WRITE DATA SUM ERR); 64 bad usage; 66 input file\n"
     "unreadable; 73 output or memory file not writable; 74 other I/O error.\n"
-    "A set --every run ends between runs on SIGINT or SIGTERM, with the last run's status.\n";
+    "set --every reads FILE afresh at each run and ends between runs on SIGINT or SIGTERM,\n"
+    "with the last run's exit status.\n";
 
 namespace {
 
