@@ -6,9 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/select.h>
-
-#include <ctime>
+#include <sys/time.h>
 #endif
 
 namespace {
@@ -25,12 +23,15 @@ void onStopSignal(int signalNumber) {
 
 #else
 
-// The mask pselect waits under: the one before catchStopSignals, which lets the signals in.
+// The mask the wait runs under: the one before catchStopSignals, which lets the signals in.
 sigset_t waitMask;
 
 void onStopSignal(int signalNumber) {
   stopSignal = signalNumber;
 }
+
+// The deadline's alarm only has to end the wait.
+void onAlarm(int) {}
 
 #endif
 
@@ -62,35 +63,45 @@ bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline) {
 
 void catchStopSignals() {
   struct sigaction action = {};
-  action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
+  action.sa_handler = onStopSignal;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  action.sa_handler = onAlarm;
+  sigaction(SIGALRM, &action, nullptr);
 
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGINT);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGALRM);
+  sigprocmask(SIG_BLOCK, &blocked, &waitMask);
   sigdelset(&waitMask, SIGINT);
   sigdelset(&waitMask, SIGTERM);
+  sigdelset(&waitMask, SIGALRM);
 }
 
 bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline) {
-  // A signal that came during a run is pending; pselect lets it in atomically, so it cannot
-  // slip in between the flag test and the sleep.
+  // The signals stay blocked outside sigsuspend, so one that came during a run is pending and
+  // ends the wait at once; none can slip in between the flag test and the wait.
   while (stopSignal == 0) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
-      return false;
+      break;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
-    timespec timeout = {};
-    timeout.tv_sec = static_cast<std::time_t>(left.count() / 1000000000);
-    timeout.tv_nsec = static_cast<long>(left.count() % 1000000000);
-    pselect(0, nullptr, nullptr, nullptr, &timeout, &waitMask);
+    // Rounded up, so the alarm never comes before the deadline and is never zero (which would
+    // switch the timer off instead).
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
+    const long long micros = left.count() + 1;
+    itimerval alarm = {};
+    alarm.it_value.tv_sec = static_cast<time_t>(micros / 1000000);
+    alarm.it_value.tv_usec = static_cast<suseconds_t>(micros % 1000000);
+    setitimer(ITIMER_REAL, &alarm, nullptr);
+    sigsuspend(&waitMask);
   }
-  return true;
+  const itimerval off = {};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  return stopSignal != 0;
 }
 
 #endif

@@ -2,13 +2,13 @@
 #pragma once
 
 #include <sys/types.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct CliRun {
@@ -41,8 +41,7 @@ bool waitUntil(Predicate predicate, std::chrono::milliseconds limit) {
     if (std::chrono::steady_clock::now() >= deadline) {
       return predicate();
     }
-    struct timespec pause = {0, 2000000};
-    nanosleep(&pause, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
 }
