@@ -59,8 +59,10 @@ int AdapterProtocol::onNibble(std::uint8_t nibble) {
   return onLowNibble(static_cast<std::uint8_t>(highNibble_ << 4 | nibble), nibble);
 }
 
+// A probe puts the adapter in step: a 3 after it begins the resynchronisation byte, so that a
+// PC whose probes met a stale raised line gets 0x76 and then 7 for its 0x33 and follow-up.
 int AdapterProtocol::probe() {
-  mode_ = Mode::Idle;
+  mode_ = Mode::Ready;
   lowNibbleDue_ = false;
   conversationBytes_ = 0;
   return kProbeAnswer;

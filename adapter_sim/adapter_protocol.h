@@ -31,7 +31,7 @@ class AdapterProtocol {
  private:
   enum class Mode {
     Idle,        // between conversations: a lone 3 is the probe, a 4 begins "G"
-    Ready,       // in step after a command: a 3 begins the resynchronisation byte
+    Ready,       // in step after a probe or a command: a 3 begins the resynchronisation byte
     PreambleG,   // low nibble of "G" due
     Resync,      // low nibble of 0x33 due
     PreambleT,   // "T" due
