@@ -1,0 +1,163 @@
+// Builds platform/win32/zekucode.ico from the pixel text zekucode_icon.txt: 16-colour images
+// (4-bit DIBs with an AND mask), in the order the text gives them.
+// Usage: make_icon ICON_TEXT OUTPUT_ICO
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The 16 standard Windows colours, as RGB.
+constexpr std::uint32_t kPalette[16] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+struct Picture {
+  int size = 0;
+  std::vector<std::string> rows;  // top row first
+};
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(v & 0xFF);
+  out.push_back((v >> 8) & 0xFF);
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+int paletteIndex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;  // '.', transparent
+}
+
+// BITMAPINFOHEADER, palette, XOR bitmap and AND mask, rows bottom-up and padded to 4 bytes.
+std::vector<std::uint8_t> encodeImage(const Picture& picture) {
+  const int n = picture.size;
+  const int xorStride = (n / 2 + 3) / 4 * 4;
+  const int andStride = ((n + 7) / 8 + 3) / 4 * 4;
+  std::vector<std::uint8_t> out;
+  put32(out, 40);
+  put32(out, n);
+  put32(out, 2 * n);  // the XOR and the AND bitmap together
+  put16(out, 1);
+  put16(out, 4);
+  put32(out, 0);  // BI_RGB
+  put32(out, (xorStride + andStride) * n);
+  put32(out, 0);
+  put32(out, 0);
+  put32(out, 16);
+  put32(out, 0);
+  for (std::uint32_t rgb : kPalette) {
+    out.push_back(rgb & 0xFF);
+    out.push_back((rgb >> 8) & 0xFF);
+    out.push_back((rgb >> 16) & 0xFF);
+    out.push_back(0);
+  }
+  for (int y = n - 1; y >= 0; --y) {
+    std::vector<std::uint8_t> row(xorStride, 0);
+    for (int x = 0; x < n; ++x) {
+      int index = paletteIndex(picture.rows[y][x]);
+      if (index < 0) index = 0;  // masked out; black keeps the XOR neutral
+      row[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? index << 4 : index);
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  for (int y = n - 1; y >= 0; --y) {
+    std::vector<std::uint8_t> row(andStride, 0);
+    for (int x = 0; x < n; ++x) {
+      if (paletteIndex(picture.rows[y][x]) < 0) row[x / 8] |= 0x80 >> (x % 8);
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+bool readPictures(std::istream& in, std::vector<Picture>& pictures, std::string& error) {
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    if (line.empty() || line[0] == '#') continue;
+    if (line.rfind("image ", 0) == 0) {
+      Picture picture;
+      picture.size = std::stoi(line.substr(6));
+      pictures.push_back(picture);
+      continue;
+    }
+    if (pictures.empty() || static_cast<int>(line.size()) != pictures.back().size) {
+      error = "line " + std::to_string(lineNumber) + ": not a row of the current image";
+      return false;
+    }
+    for (char c : line) {
+      if (c != '.' && paletteIndex(c) < 0) {
+        error = "line " + std::to_string(lineNumber) + ": unknown pixel '" + c + "'";
+        return false;
+      }
+    }
+    pictures.back().rows.push_back(line);
+  }
+  for (const Picture& picture : pictures) {
+    if (static_cast<int>(picture.rows.size()) != picture.size) {
+      error = "an image of size " + std::to_string(picture.size) + " has " +
+              std::to_string(picture.rows.size()) + " rows";
+      return false;
+    }
+  }
+  if (pictures.empty()) error = "no image";
+  return !pictures.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: make_icon ICON_TEXT OUTPUT_ICO\n";
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  if (!in) {
+    std::cerr << "make_icon: cannot read " << argv[1] << "\n";
+    return 1;
+  }
+  std::vector<Picture> pictures;
+  std::string error;
+  if (!readPictures(in, pictures, error)) {
+    std::cerr << "make_icon: " << argv[1] << ": " << error << "\n";
+    return 1;
+  }
+
+  std::vector<std::vector<std::uint8_t>> images;
+  for (const Picture& picture : pictures) images.push_back(encodeImage(picture));
+
+  // ICONDIR, one ICONDIRENTRY per image, then the images.
+  std::vector<std::uint8_t> ico;
+  put16(ico, 0);
+  put16(ico, 1);
+  put16(ico, static_cast<std::uint32_t>(images.size()));
+  std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    ico.push_back(static_cast<std::uint8_t>(pictures[i].size));
+    ico.push_back(static_cast<std::uint8_t>(pictures[i].size));
+    ico.push_back(16);
+    ico.push_back(0);
+    put16(ico, 1);
+    put16(ico, 4);
+    put32(ico, static_cast<std::uint32_t>(images[i].size()));
+    put32(ico, offset);
+    offset += static_cast<std::uint32_t>(images[i].size());
+  }
+  for (const auto& image : images) ico.insert(ico.end(), image.begin(), image.end());
+
+  std::ofstream out(argv[2], std::ios::binary);
+  out.write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
+  if (!out) {
+    std::cerr << "make_icon: cannot write " << argv[2] << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,47 @@
+// The Windows program's entry: installs the Win32 dialog services and the port device, then
+// hands the command line to the front end. Built twice: zekucode.exe with direct port access,
+// zekucode-sim.exe (ZEKUCODE_VIRTUAL_ADAPTER) with the virtual adapter.
+#include <windows.h>
+
+#include "adapter_link/port_device.h"
+#include "front_end/main_dialog.h"
+#include "platform/win32/win32_dialog_services.h"
+
+#ifdef ZEKUCODE_VIRTUAL_ADAPTER
+#include <string>
+
+#include "adapter_sim/virtual_adapter.h"
+#else
+#include "platform/win32/direct_port.h"
+#endif
+
+namespace {
+
+#ifdef ZEKUCODE_VIRTUAL_ADAPTER
+// Exit code when ZEKUCODE_SIM_RAM or ZEKUCODE_SIM_FAULT cannot be used.
+constexpr int kBadSimulatorSetting = 1;
+#endif
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  static Win32DialogServices services(instance);
+  useDialogServices(&services);
+
+#ifdef ZEKUCODE_VIRTUAL_ADAPTER
+  // A run against a memory file or a fault the user did not ask for would mislead: say what is
+  // wrong and stop before the window opens.
+  std::string error;
+  VirtualAdapter* adapter = makeVirtualAdapterFromEnvironment(error);
+  if (adapter == nullptr) {
+    MessageBoxA(nullptr, error.c_str(), "ZEKUCODE", MB_OK);
+    return kBadSimulatorSetting;
+  }
+  usePortDevice(adapter);
+#else
+  static DirectPort port;
+  usePortDevice(&port);
+#endif
+
+  return programEntry(commandLine);
+}

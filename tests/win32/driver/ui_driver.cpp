@@ -1,0 +1,661 @@
+// The Win32 UI driver: runs one scenario against zekucode-sim.exe or zekucode.exe under Wine
+// and prints one line per check. Exit code 0 when every check held, 1 otherwise.
+// Usage: zekucode-ui-driver SCENARIO BIN_DIR WORK_DIR [SCREENSHOT_DIR]
+//   BIN_DIR and WORK_DIR are Windows paths; SCREENSHOT_DIR is a Linux path for import(1).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/win32/driver/ui_session.h"
+
+namespace {
+
+// Control ids of the dialog "DIALOG1".
+constexpr int kCodeSet = 1;
+constexpr int kFileRead = 3;
+constexpr int kCodeClear = 4;
+constexpr int kFileWrite = 5;
+constexpr int kCodeField = 1000;
+constexpr int kPortField = 1001;
+constexpr int kSecondsField = 1008;
+constexpr int kFileNameField = 1009;
+constexpr int kHelp = 1024;
+constexpr int kAutoRun = 1031;
+constexpr int kRadio378 = 1049;
+constexpr int kRadio278 = 1050;
+constexpr int kRadioEtc = 1052;
+
+constexpr std::uint32_t kMemorySize = 2097152;
+
+struct Paths {
+  std::string bin;
+  std::string work;
+  std::string screenshots;  // empty: none taken
+
+  std::string simProgram() const { return bin + "\\zekucode-sim.exe"; }
+  std::string directProgram() const { return bin + "\\zekucode.exe"; }
+  std::string inWork(const std::string& name) const { return work + "\\" + name; }
+};
+
+// The console memory the scenarios start from: every byte differs from its neighbours, so a
+// write to a wrong offset shows.
+std::uint8_t patternByte(std::uint32_t offset) {
+  return static_cast<std::uint8_t>(offset * 7 + (offset >> 8) * 3 + 0x5A);
+}
+
+std::vector<std::uint8_t> patternMemory() {
+  std::vector<std::uint8_t> memory(kMemorySize);
+  for (std::uint32_t i = 0; i < kMemorySize; ++i) memory[i] = patternByte(i);
+  return memory;
+}
+
+// Compares the memory file with what it should hold and names the first differences.
+void expectMemory(CheckLog& log, const std::string& path, const std::vector<std::uint8_t>& want,
+                  const std::string& what) {
+  const std::vector<std::uint8_t> have = readWholeFile(path);
+  if (have.size() != want.size()) {
+    log.expectNumber(static_cast<long long>(have.size()), static_cast<long long>(want.size()),
+                     what + ": memory file size");
+    return;
+  }
+  std::string differences;
+  int count = 0;
+  for (std::uint32_t i = 0; i < have.size(); ++i) {
+    if (have[i] == want[i]) continue;
+    if (++count <= 8) {
+      differences += " [" + hex(i, 6) + "] " + hex(have[i], 2) + " not " + hex(want[i], 2);
+    }
+  }
+  log.check(count == 0, what + (count == 0 ? ""
+                                           : ":" + differences + " (" + std::to_string(count) +
+                                                 " bytes differ)"));
+}
+
+// import(1) runs as a Linux process, whose handle Wine cannot wait on: the picture is written
+// under a temporary name and renamed when complete, and the driver waits for the name.
+void screenshot(const Paths& paths, const std::string& name) {
+  if (paths.screenshots.empty()) return;
+  Sleep(500);  // let the windows finish painting
+  const std::string file = paths.screenshots + "/" + name + ".png";
+  std::string windowsFile = "Z:" + file;
+  for (char& c : windowsFile) {
+    if (c == '/') c = '\\';
+  }
+  DeleteFileA(windowsFile.c_str());
+  const bool started = runHostCommand("/bin/sh -c \"/usr/bin/import -window root png:" + file +
+                                      ".part && mv " + file + ".part " + file + "\"");
+  const DWORD start = GetTickCount();
+  while (started && !fileExists(windowsFile) && GetTickCount() - start < 20000) Sleep(100);
+  std::printf("screenshot %s%s\n", file.c_str(),
+              fileExists(windowsFile) ? "" : " could not be taken");
+}
+
+void expectEscapeEnds(ProgramUnderTest& program, CheckLog& log) {
+  program.pressEscape();
+  DWORD exitCode = 0xFFFFFFFF;
+  const bool ended = program.waitExit(kStepTimeoutMs, &exitCode);
+  log.check(ended, "Esc ends the program");
+  if (ended) log.expectNumber(exitCode, 0, "exit code after Esc");
+}
+
+// The memory file path and the settings every scenario passes to the -sim program.
+std::vector<std::pair<std::string, std::string>> simEnvironment(const std::string& memoryFile,
+                                                                const std::string& fault) {
+  return {{"ZEKUCODE_SIM_RAM", memoryFile}, {"ZEKUCODE_SIM_FAULT", fault}};
+}
+
+struct StartCase {
+  const char* arguments;
+  const char* portText;
+  int checkedRadio;
+  bool adapterAnswers;  // the virtual adapter sits at 378h only
+};
+
+void expectRadios(ProgramUnderTest& program, CheckLog& log, int checkedRadio,
+                  const std::string& what) {
+  for (int radio : {kRadio378, kRadio278, kRadioEtc}) {
+    log.expectNumber(program.itemCheck(radio), radio == checkedRadio ? BST_CHECKED : 0,
+                     what + ": radio " + std::to_string(radio));
+  }
+}
+
+// The start-up check's box comes while the dialog is still being set up, before it is shown.
+void expectStartupBox(ProgramUnderTest& program, CheckLog& log, const std::string& text,
+                      const std::string& what) {
+  HWND box = program.waitMessageBox(kStartTimeoutMs);
+  HWND dialog = program.findMainDialog();
+  log.check(box != nullptr, what + ": a box comes at start-up");
+  log.check(dialog != nullptr && !IsWindowVisible(dialog),
+            what + ": the dialog is not shown while the box is open");
+  expectOneMessageBox(program, log, text, {IDOK}, nullptr, IDOK, what);
+  program.waitMainDialog();
+  log.check(true, what + ": the dialog opens after the box");
+}
+
+// A code that shows whether CODE SET reached the adapter: byte 0 of console memory.
+constexpr char kProbeCode[] = "30000000,0077 probe\r\n";
+
+void expectProbe(ProgramUnderTest& program, CheckLog& log, const std::string& memoryFile,
+                 bool reaches, const std::string& what) {
+  std::vector<std::uint8_t> want = readWholeFile(memoryFile);
+  program.setItemText(kCodeField, kProbeCode);
+  program.click(kCodeSet);
+  if (reaches) {
+    expectNoMessageBox(program, log, what);
+    want[0] = 0x77;
+  } else {
+    expectOneMessageBox(program, log, "ERR NO RESPONSE", {IDOK}, nullptr, IDOK, what);
+  }
+  expectMemory(log, memoryFile, want,
+               what + (reaches ? ": CODE SET reaches the adapter at 378h"
+                               : ": CODE SET does not reach the adapter at 378h"));
+}
+
+int startCase(const Paths& paths, CheckLog& log, const StartCase& row) {
+  const std::string memory = paths.inWork("memory.bin");
+  writeWholeFile(memory, patternMemory());
+  const std::string what = std::string("argument \"") + row.arguments + "\"";
+  ProgramUnderTest program(paths.simProgram(), row.arguments, simEnvironment(memory, ""));
+  if (row.adapterAnswers) {
+    program.waitMainDialog();
+    expectNoMessageBox(program, log, what + ": start-up check");
+  } else {
+    expectStartupBox(program, log, "ERR NO RESPONSE", what);
+  }
+  RECT frame{};
+  GetWindowRect(program.mainDialog(), &frame);
+  log.check(frame.left == 0 && frame.top == 0, what + ": the dialog sits at 0,0 (" +
+                                                   std::to_string(frame.left) + "," +
+                                                   std::to_string(frame.top) + ")");
+  log.expectText(program.itemText(kPortField), row.portText, what + ": port field");
+  expectRadios(program, log, row.checkedRadio, what);
+  log.expectNumber(program.itemCheck(kAutoRun), 0, what + ": AUTORUN unchecked");
+  log.expectText(program.itemText(kCodeField), "", what + ": code field");
+  log.expectText(program.itemText(kSecondsField), "0", what + ": seconds field");
+  log.expectText(program.itemText(kFileNameField), "", what + ": file-name field");
+
+  expectProbe(program, log, memory, row.adapterAnswers, what);
+  log.expectText(program.itemText(kPortField), row.portText, what + ": port field after CODE SET");
+  if (row.checkedRadio == kRadio278) {
+    // A click on another radio button of the group moves the check; the port follows at the
+    // next CODE SET, and the field shows the table's text.
+    program.click(kRadio378);
+    expectRadios(program, log, kRadio378, what + ", 378h clicked");
+    expectProbe(program, log, memory, true, what + ", 378h clicked");
+    log.expectText(program.itemText(kPortField), "378", what + ", 378h clicked: port field");
+  } else if (row.checkedRadio == kRadioEtc) {
+    // With ETC the port field's own text is the port, read afresh at each CODE SET.
+    program.setItemText(kPortField, "378");
+    expectProbe(program, log, memory, true, what + ", port field 378");
+    expectRadios(program, log, kRadioEtc, what + ", port field 378");
+  }
+  expectEscapeEnds(program, log);
+  return 0;
+}
+
+int startNoArgument(const Paths& paths, CheckLog& log) {
+  return startCase(paths, log, {"", "378", kRadio378, true});
+}
+int startArgument2(const Paths& paths, CheckLog& log) {
+  return startCase(paths, log, {"2", "278", kRadio278, false});
+}
+int startArgument3bc(const Paths& paths, CheckLog& log) {
+  return startCase(paths, log, {"3BC", "3BC", kRadioEtc, false});
+}
+
+std::string wordCode(const char* type, std::uint32_t offset, std::uint32_t value) {
+  return std::string(type) + hex(offset, 6) + "," + hex(value, 4);
+}
+
+std::uint32_t patternWord(std::uint32_t offset) {
+  return patternByte(offset) | (patternByte(offset + 1) << 8);
+}
+
+int codeSet(const Paths& paths, CheckLog& log) {
+  const std::string memory = paths.inWork("memory.bin");
+  std::vector<std::uint8_t> want = patternMemory();
+  writeWholeFile(memory, want);
+
+  // Each line with the bytes it must change; the comparisons are built from the pattern so
+  // that one holds and one fails.
+  const std::string codeText =
+      "801F1234,1234 test1\r\n"
+      "301F1233,0012 test2\r\n"
+      "#801F0000,1111 a comment line\r\n"
+      "32000010,00F0\r\n"
+      "81000101,0FF0\r\n"
+      "50000302,0001\r\n"
+      "30180000,0040\r\n" +
+      wordCode("D0", 0x100000, patternWord(0x100000)) + " holds\r\n" + "80100010,BEEF\r\n" +
+      wordCode("E0", 0x100020, (patternByte(0x100020) + 1) & 0xFF) + " fails\r\n" +
+      "30100021,0055 skipped\r\n";
+  want[0x1F1234] = 0x34;
+  want[0x1F1235] = 0x12;
+  want[0x1F1233] = 0x12;
+  want[0x10] |= 0xF0;
+  want[0x100] &= 0xF0;
+  want[0x101] &= 0x0F;
+  want[0x180000] = 0x40;
+  want[0x180002] = 0x41;
+  want[0x180004] = 0x42;
+  want[0x100010] = 0xEF;
+  want[0x100011] = 0xBE;
+
+  ProgramUnderTest program(paths.simProgram(), "", simEnvironment(memory, ""));
+  program.waitMainDialog();
+  program.setItemText(kCodeField, codeText);
+  screenshot(paths, "dialog");
+  program.click(kCodeSet);
+  expectNoMessageBox(program, log, "CODE SET");
+  expectMemory(log, memory, want, "CODE SET changes exactly the coded bytes");
+
+  program.setItemText(kCodeField, "");
+  program.click(kCodeSet);
+  expectNoMessageBox(program, log, "CODE SET with an empty code field");
+  expectMemory(log, memory, want, "CODE SET with an empty code field changes nothing");
+  expectEscapeEnds(program, log);
+  return 0;
+}
+
+struct FaultCase {
+  const char* fault;
+  const char* startupText;  // null: the start-up check passes
+  const char* codeSetText;
+};
+
+int faultCase(const Paths& paths, CheckLog& log, const FaultCase& row) {
+  const std::string memory = paths.inWork("memory.bin");
+  const std::vector<std::uint8_t> initial = patternMemory();
+  writeWholeFile(memory, initial);
+  const std::string what = std::string("fault ") + row.fault;
+  ProgramUnderTest program(paths.simProgram(), "", simEnvironment(memory, row.fault));
+  if (row.startupText != nullptr) {
+    expectStartupBox(program, log, row.startupText, what);
+  } else {
+    program.waitMainDialog();
+    expectNoMessageBox(program, log, what + ": start-up check");
+  }
+  program.setItemText(kCodeField, kProbeCode);
+  program.click(kCodeSet);
+  if (std::strcmp(row.fault, "read-sum") == 0) screenshot(paths, "status-box");
+  expectOneMessageBox(program, log, row.codeSetText, {IDOK}, nullptr, IDOK, what + ": CODE SET");
+  if (std::strcmp(row.fault, "write-sum") != 0) {
+    expectMemory(log, memory, initial, what + ": console memory untouched");
+  }
+  expectEscapeEnds(program, log);
+  return 0;
+}
+
+int faultSilent(const Paths& paths, CheckLog& log) {
+  return faultCase(paths, log, {"silent", "ERR NO RESPONSE", "ERR NO RESPONSE"});
+}
+int faultNoGame(const Paths& paths, CheckLog& log) {
+  return faultCase(paths, log, {"no-game", "NOT GAME RUN", "NOT GAME RUN"});
+}
+int faultReadSum(const Paths& paths, CheckLog& log) {
+  return faultCase(paths, log, {"read-sum", nullptr, "READ DATA SUM ERR"});
+}
+int faultWriteSum(const Paths& paths, CheckLog& log) {
+  return faultCase(paths, log, {"write-sum", nullptr, "WRITE DATA SUM ERR"});
+}
+
+// Waits until byte 0 of the memory file holds value; false after the timeout.
+bool waitMemoryByte(const std::string& memory, std::uint8_t value, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  do {
+    if (readWholeFile(memory)[0] == value) return true;
+    Sleep(50);
+  } while (GetTickCount() - start < timeoutMs);
+  return false;
+}
+
+// Each CODE SET writes 0xAA to byte 0. The driver puts 0x00 back after each run, so every
+// time 0xAA reappears, one more CODE SET has run.
+int autoRun(const Paths& paths, CheckLog& log) {
+  const std::string memory = paths.inWork("memory.bin");
+  std::vector<std::uint8_t> initial = patternMemory();
+  initial[0] = 0x00;
+  writeWholeFile(memory, initial);
+  ProgramUnderTest program(paths.simProgram(), "", simEnvironment(memory, ""));
+  program.waitMainDialog();
+  program.setItemText(kCodeField, "30000000,00AA\r\n");
+  program.setItemText(kSecondsField, "1");
+  log.check(!waitMemoryByte(memory, 0xAA, 1500), "no run before AUTORUN is checked");
+
+  program.click(kAutoRun);
+  log.expectNumber(program.itemCheck(kAutoRun), BST_CHECKED, "AUTORUN checked");
+  const DWORD armed = GetTickCount();
+  constexpr int kRuns = 3;
+  int runs = 0;
+  for (; runs < kRuns; ++runs) {
+    if (!waitMemoryByte(memory, 0xAA, 5000)) break;
+    patchFile(memory, 0, 0x00);
+  }
+  const DWORD elapsed = GetTickCount() - armed;
+  log.expectNumber(runs, kRuns, "AUTORUN with 1 second runs CODE SET again and again");
+  // Three runs at a period of 1 s cannot come in much less than 3 s.
+  log.check(elapsed >= 2500, "the runs come about once a second (" + std::to_string(elapsed) +
+                                 " ms for " + std::to_string(runs) + " runs)");
+  expectNoMessageBox(program, log, "AUTORUN");
+
+  program.click(kAutoRun);
+  log.expectNumber(program.itemCheck(kAutoRun), 0, "AUTORUN unchecked");
+  // A run that was already due when the box was unchecked may still land.
+  Sleep(300);
+  patchFile(memory, 0, 0x00);
+  log.check(!waitMemoryByte(memory, 0xAA, 3000), "no run after AUTORUN is unchecked");
+
+  program.click(kAutoRun);
+  log.check(waitMemoryByte(memory, 0xAA, 5000), "AUTORUN checked again runs again");
+  expectEscapeEnds(program, log);
+  return 0;
+}
+
+// The help text as the user reads it: 21 lines, each ended by a line feed.
+constexpr const char* kHelpLines[] = {
+    "ZEKUCODE VER 1.30 for PS-ZEKU VER3.2 ",
+    "",
+    " ex. DCODE ",
+    "D01F1234,1234 comment",
+    "801F1238,4321 comment",
+    "",
+    "ex. NORMAL CODE",
+    "801F1234,1234 test1",
+    "301F1233,0012 test2",
+    "",
+    "#801F1234,4321 区切り記号,が9文字目でないとコメント行となる",
+    "アドレス８桁 ,（カンマ） データ４桁　それ以外は無視または誤書込",
+    "サポート 80,30,81,82,31,32,50,D0,D1,D2,D3 E0,E1,E2,E3",
+    "81/31->AND 82/32->OR   比較コードは４個まで連続可能",
+    "AUTORUN  [  ]秒  チェックすると指定した時間ごとコードを実行します",
+    "FILE WRITE------FILEで指定されたファイル名でコード欄をファイルに保存します",
+    "FILE READ-------FILEで指定されたファイルをコード欄にロードします",
+    "CODE SET--------コードを実行します",
+    "CODE CLEAR------コード欄をクリアします",
+    "HELP------------本ヘルプです",
+    "LPT-------------プリンタポート番号を指定します。",
+};
+
+std::wstring fromUtf8(const std::string& text) {
+  std::wstring out(text.size(), L'\0');
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                          out.data(), static_cast<int>(out.size()));
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+std::string toShiftJis(const std::wstring& text) {
+  std::string out(text.size() * 2, '\0');
+  BOOL lossy = FALSE;
+  const int length = WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()),
+                                         out.data(), static_cast<int>(out.size()), nullptr, &lossy);
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+int help(const Paths& paths, CheckLog& log) {
+  log.expectNumber(GetACP(), 932, "the ANSI code page under test is 932");
+  std::string expectedUtf8;
+  for (const char* line : kHelpLines) expectedUtf8 += std::string(line) + "\n";
+  const std::wstring expectedUnicode = fromUtf8(expectedUtf8);
+  const std::string expectedShiftJis = toShiftJis(expectedUnicode);
+  log.expectNumber(static_cast<long long>(expectedShiftJis.size()), 741,
+                   "the expected help text is 741 bytes in Shift-JIS");
+
+  const std::string memory = paths.inWork("memory.bin");
+  ProgramUnderTest program(paths.simProgram(), "", simEnvironment(memory, ""));
+  program.waitMainDialog();
+  program.clickAsync(kHelp);
+  HWND box = program.waitMessageBox();
+  log.check(box != nullptr, "HELP shows a box");
+  if (box == nullptr) return 0;
+  const MessageBoxView view = viewMessageBox(box);
+  log.expectText(view.caption, "ZEKUCODE", "help box caption");
+  log.check(view.text == expectedShiftJis,
+            "help box text, read as ANSI, is the 21 lines in Shift-JIS (" +
+                std::to_string(view.text.size()) + " bytes)");
+  log.check(view.textUnicode == expectedUnicode, "help box text, read as Unicode, is as written");
+  if (view.text != expectedShiftJis) {
+    std::size_t at = 0;
+    while (at < view.text.size() && at < expectedShiftJis.size() &&
+           view.text[at] == expectedShiftJis[at]) {
+      ++at;
+    }
+    std::printf("     first difference at byte %zu\n", at);
+  }
+  log.check(view.owner == nullptr, "help box has no owner window");
+  log.check(!view.showsIcon, "help box has no icon");
+  log.check(view.buttonIds == std::vector<int>{IDOK}, "help box has one OK button");
+  log.check(IsWindowEnabled(program.mainDialog()), "the dialog stays usable under the help box");
+  screenshot(paths, "help-box");
+
+  // With no owner, each further click opens a further box.
+  program.clickAsync(kHelp);
+  const DWORD start = GetTickCount();
+  while (program.messageBoxes().size() < 2 && GetTickCount() - start < kStepTimeoutMs) Sleep(25);
+  log.expectNumber(static_cast<long long>(program.messageBoxes().size()), 2,
+                   "a second click of HELP opens a second box");
+  for (HWND open : program.messageBoxes()) answerMessageBox(open, IDOK);
+  program.settle();
+  expectNoMessageBox(program, log, "after the help boxes");
+  expectEscapeEnds(program, log);
+  return 0;
+}
+
+// The Open dialog of FILE READ and FILE WRITE: checks its owner and title, types the path and
+// presses Open.
+void chooseInOpenDialog(ProgramUnderTest& program, CheckLog& log, const std::string& path,
+                        const std::string& what) {
+  HWND chooser = program.waitWindow("Select cod or txt file");
+  log.check(chooser != nullptr, what + ": the Open dialog \"Select cod or txt file\" comes");
+  if (chooser == nullptr) throw ScenarioAbort{"no Open dialog"};
+  log.check(GetWindow(chooser, GW_OWNER) == program.mainDialog(),
+            what + ": the Open dialog is owned by the dialog");
+  log.check(!IsWindowEnabled(program.mainDialog()),
+            what + ": the dialog is disabled while the Open dialog is open");
+  // The file types come from the filter, the first one chosen (cmb1 holds them).
+  HWND types = GetDlgItem(chooser, 0x470);
+  std::string typeList;
+  if (types != nullptr) {
+    // Asked in Unicode: Wine hands a list text to another process unconverted.
+    const int count = static_cast<int>(SendMessageW(types, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      wchar_t entry[256] = L"";
+      if (SendMessageW(types, CB_GETLBTEXTLEN, i, 0) < 256) {
+        SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry));
+      }
+      char text[512] = "";
+      WideCharToMultiByte(CP_ACP, 0, entry, -1, text, sizeof text, nullptr, nullptr);
+      typeList += std::string(i > 0 ? "|" : "") + text;
+    }
+    log.expectNumber(SendMessageA(types, CB_GETCURSEL, 0, 0), 0,
+                     what + ": the first file type is chosen");
+  }
+  log.expectText(typeList, "CODE file {*.cod}|TXT file {*.txt}|ALL file {*.*}",
+                 what + ": the file types of the Open dialog");
+  // The file-name box is edt1 in the classic layout and the combo cmb13 in the newer one.
+  HWND name = GetDlgItem(chooser, 0x480);
+  if (name == nullptr) name = GetDlgItem(chooser, 0x47C);
+  if (name == nullptr) throw ScenarioAbort{"the Open dialog has no file-name box"};
+  setWindowText(name, path);
+  HWND open = GetDlgItem(chooser, IDOK);
+  if (open == nullptr) throw ScenarioAbort{"the Open dialog has no Open button"};
+  postClick(open);
+  const DWORD start = GetTickCount();
+  while (IsWindow(chooser) && IsWindowVisible(chooser)) {
+    if (GetTickCount() - start > kStepTimeoutMs) throw ScenarioAbort{"the Open dialog stays"};
+    Sleep(25);
+  }
+}
+
+std::string asText(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void fileWrite(ProgramUnderTest& program, CheckLog& log, const std::string& path,
+               const std::string& what) {
+  program.clickAsync(kFileWrite);
+  chooseInOpenDialog(program, log, path, what);
+}
+
+int fileCommands(const Paths& paths, CheckLog& log) {
+  const std::string memory = paths.inWork("memory.bin");
+  const std::string codes = paths.inWork("codes.cod");
+  const std::string first = "801F1234,1234 test1\r\n301F1233,0012 test2\r\n";
+  const std::string second = "#801F1234,4321 off\r\n801F0000,0001 on";
+  DeleteFileA(codes.c_str());
+
+  ProgramUnderTest program(paths.simProgram(), "", simEnvironment(memory, ""));
+  program.waitMainDialog();
+
+  program.setItemText(kCodeField, first);
+  fileWrite(program, log, codes, "FILE WRITE to a new name");
+  program.settle();
+  expectNoMessageBox(program, log, "FILE WRITE to a new name asks nothing");
+  log.check(fileExists(codes), "FILE WRITE creates the file");
+  if (fileExists(codes)) {
+    log.expectText(asText(readWholeFile(codes)), first, "the new file holds the code field");
+  }
+  log.expectText(program.itemText(kFileNameField), codes, "the file-name field shows the path");
+
+  program.setItemText(kCodeField, second);
+  fileWrite(program, log, codes, "FILE WRITE to an existing file, No");
+  expectOneMessageBox(program, log, "FILE OVERWRITE YES/NO?", {IDYES, IDNO}, program.mainDialog(),
+                      IDNO, "FILE WRITE to an existing file, No");
+  log.expectText(asText(readWholeFile(codes)), first, "after No the file is as it was");
+
+  fileWrite(program, log, codes, "FILE WRITE to an existing file, Yes");
+  expectOneMessageBox(program, log, "FILE OVERWRITE YES/NO?", {IDYES, IDNO}, program.mainDialog(),
+                      IDYES, "FILE WRITE to an existing file, Yes");
+  log.expectText(asText(readWholeFile(codes)), second, "after Yes the file holds the new text");
+
+  program.click(kCodeClear);
+  expectNoMessageBox(program, log, "CODE CLEAR asks nothing");
+  log.expectText(program.itemText(kCodeField), "", "CODE CLEAR empties the code field");
+  log.expectText(program.itemText(kFileNameField), codes, "CODE CLEAR leaves the file-name field");
+
+  program.clickAsync(kFileRead);
+  chooseInOpenDialog(program, log, codes, "FILE READ");
+  program.settle();
+  expectNoMessageBox(program, log, "FILE READ");
+  log.expectText(program.itemText(kCodeField), second, "FILE READ gives the saved code text");
+
+  // A file another program holds open without sharing can be neither read nor written.
+  const std::string held = paths.inWork("held.cod");
+  writeWholeFile(held, std::vector<std::uint8_t>{'3', '0'});
+  HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  log.check(holder != INVALID_HANDLE_VALUE, "the driver holds held.cod without sharing");
+  program.clickAsync(kFileRead);
+  chooseInOpenDialog(program, log, held, "FILE READ of a held file");
+  expectOneMessageBox(program, log, "FILE NOT OPEN", {IDOK}, program.mainDialog(), IDOK,
+                      "FILE READ of a held file");
+  log.expectText(program.itemText(kCodeField), second, "the code field keeps its text");
+  fileWrite(program, log, held, "FILE WRITE to a held file");
+  expectOneMessageBox(program, log, "FILE NOT OPEN \n NO WRITE", {IDOK}, program.mainDialog(), IDOK,
+                      "FILE WRITE to a held file");
+  CloseHandle(holder);
+  log.expectText(asText(readWholeFile(held)), "30", "the held file keeps its content");
+
+  expectEscapeEnds(program, log);
+  return 0;
+}
+
+// zekucode.exe talks to the port itself; under Wine there is no GiveIO and no port right.
+int directPort(const Paths& paths, CheckLog& log) {
+  ProgramUnderTest program(paths.directProgram(), "", {});
+  expectStartupBox(program, log, "ERR NO RESPONSE", "zekucode.exe");
+  program.setItemText(kCodeField, kProbeCode);
+  program.click(kCodeSet);
+  expectOneMessageBox(program, log, "ERR NO RESPONSE", {IDOK}, nullptr, IDOK,
+                      "zekucode.exe: CODE SET");
+  expectEscapeEnds(program, log);
+  return 0;
+}
+
+// A -sim program told something it cannot use says so and does not open its dialog.
+int badSimSettings(const Paths& paths, CheckLog& log) {
+  const std::string shortFile = paths.inWork("short.bin");
+  writeWholeFile(shortFile, std::vector<std::uint8_t>(100, 0));
+  struct Row {
+    const char* what;
+    std::string memory;
+    const char* fault;
+    const char* mentions;
+  };
+  const Row rows[] = {
+      {"unknown fault name", "", "bogus", "bogus"},
+      {"memory file of the wrong size", shortFile, "", "short.bin"},
+  };
+  for (const Row& row : rows) {
+    ProgramUnderTest program(paths.simProgram(), "", simEnvironment(row.memory, row.fault));
+    HWND box = program.waitMessageBox(kStartTimeoutMs);
+    log.check(box != nullptr, std::string(row.what) + ": a box says so");
+    if (box == nullptr) continue;
+    const MessageBoxView view = viewMessageBox(box);
+    log.check(
+        view.text.find(row.mentions) != std::string::npos,
+        std::string(row.what) + ": the box names " + row.mentions + " (\"" + view.text + "\")");
+    log.check(program.findMainDialog() == nullptr, std::string(row.what) + ": no dialog is opened");
+    answerMessageBox(box, IDOK);
+    DWORD exitCode = 0;
+    const bool ended = program.waitExit(kStepTimeoutMs, &exitCode);
+    log.check(ended, std::string(row.what) + ": the program ends");
+    if (ended) log.expectNumber(exitCode, 1, std::string(row.what) + ": exit code");
+  }
+  std::vector<std::uint8_t> unchanged = readWholeFile(shortFile);
+  log.expectNumber(static_cast<long long>(unchanged.size()), 100,
+                   "the wrong-size memory file is left as it was");
+  return 0;
+}
+
+using Scenario = std::function<int(const Paths&, CheckLog&)>;
+
+const std::map<std::string, Scenario>& scenarios() {
+  static const std::map<std::string, Scenario> table = {
+      {"start-no-argument", startNoArgument},
+      {"start-argument-2", startArgument2},
+      {"start-argument-3bc", startArgument3bc},
+      {"code-set", codeSet},
+      {"fault-silent", faultSilent},
+      {"fault-no-game", faultNoGame},
+      {"fault-read-sum", faultReadSum},
+      {"fault-write-sum", faultWriteSum},
+      {"auto-run", autoRun},
+      {"help", help},
+      {"file-commands", fileCommands},
+      {"direct-port", directPort},
+      {"bad-sim-settings", badSimSettings},
+  };
+  return table;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: zekucode-ui-driver SCENARIO BIN_DIR WORK_DIR [SHOT_DIR]\n");
+    for (const auto& entry : scenarios()) std::fprintf(stderr, "  %s\n", entry.first.c_str());
+    return 2;
+  }
+  const auto found = scenarios().find(argv[1]);
+  if (found == scenarios().end()) {
+    std::fprintf(stderr, "zekucode-ui-driver: no scenario %s\n", argv[1]);
+    return 2;
+  }
+  Paths paths{argv[2], argv[3], argc > 4 ? argv[4] : ""};
+  CheckLog log;
+  try {
+    found->second(paths, log);
+  } catch (const ScenarioAbort& abort) {
+    log.check(false, "scenario stopped: " + abort.what);
+  }
+  std::printf("%s: %d checks, %d failed\n", argv[1], log.checks(), log.failures());
+  return log.failures() == 0 && log.checks() > 0 ? 0 : 1;
+}
