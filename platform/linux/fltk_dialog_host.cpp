@@ -1,0 +1,701 @@
+// The FLTK host: the window from the control table, keyboard behaviour of a Windows dialog,
+// message boxes with nested loops, the timer, the chooser and the file services.
+#include "platform/linux/fltk_dialog_host.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Scrollbar.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Editor.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "front_end/main_dialog.h"
+#include "platform/linux/file_chooser.h"
+#include "platform/linux/text_conversion.h"
+#include "tests/front_end/posix_files.h"
+
+namespace {
+
+bool isEnterKey(int key) {
+  return key == FL_Enter || key == FL_KP_Enter;
+}
+bool hasModifier() {
+  return Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META) != 0;
+}
+
+// The main window: Enter that no control takes presses the default button (IDOK); Esc and the
+// window's Close come through the window callback as IDCANCEL.
+class DialogWindow : public Fl_Double_Window {
+ public:
+  DialogWindow(FltkDialogHost& host, int x, int y, int w, int h, const char* caption)
+      : Fl_Double_Window(x, y, w, h, caption), host_(host) {}
+
+  int handle(int event) override {
+    if (event == FL_SHORTCUT && isEnterKey(Fl::event_key()) && !hasModifier()) {
+      host_.deliver(kMsgCommand, static_cast<std::uintptr_t>(kIdCodeSet), 0);
+      return 1;
+    }
+    return Fl_Double_Window::handle(event);
+  }
+
+ private:
+  FltkDialogHost& host_;
+};
+
+// A push button that Enter presses while it has the focus, as a focused Windows button does.
+class PushButton : public Fl_Button {
+ public:
+  PushButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h) {}
+  int handle(int event) override {
+    if (event == FL_KEYBOARD && Fl::focus() == this && isEnterKey(Fl::event_key()) &&
+        !hasModifier()) {
+      do_callback();
+      return 1;
+    }
+    return Fl_Button::handle(event);
+  }
+};
+
+// The multi-line code field: Enter inserts a line break (the editor's own binding), Tab and
+// Esc belong to the dialog. The vertical scroll bar is always there and there is none across,
+// as with an edit control that has WS_VSCROLL and ES_AUTOHSCROLL only.
+class CodeEditor : public Fl_Text_Editor {
+ public:
+  CodeEditor(int x, int y, int w, int h) : Fl_Text_Editor(x, y, w, h) {}
+
+  int handle(int event) override {
+    if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
+      int key = Fl::event_key();
+      if (key == FL_Escape) return 0;
+      if (key == FL_Tab && !Fl::event_state(FL_CTRL)) return 0;
+    }
+    return Fl_Text_Editor::handle(event);
+  }
+
+  void resize(int x, int y, int w, int h) override {
+    Fl_Text_Editor::resize(x, y, w, h);
+    if (mHScrollBar->visible()) {
+      mHScrollBar->hide();
+      text_area.h += scrollbar_width();
+    }
+    if (!mVScrollBar->visible()) {
+      text_area.w -= scrollbar_width();
+      mVScrollBar->resize(x + w - Fl::box_dx(box()) - scrollbar_width(), y + Fl::box_dy(box()),
+                          scrollbar_width(), h - Fl::box_dh(box()));
+      mVScrollBar->value(0, 1, 0, 1);
+      mVScrollBar->show();
+    }
+  }
+
+  void draw() override {
+    // The editor re-lays itself out as lines come and go; keep the scroll bars as above.
+    if (mHScrollBar->visible() || !mVScrollBar->visible()) resize(x(), y(), w(), h());
+    Fl_Text_Editor::draw();
+  }
+};
+
+// The "LPT No" group box: an etched frame with its caption set into the top line. It takes no
+// events, so clicks reach the radio buttons inside it.
+class GroupFrame : public Fl_Widget {
+ public:
+  GroupFrame(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+  int handle(int) override { return 0; }
+
+  void draw() override {
+    fl_font(labelfont(), labelsize());
+    int textHeight = fl_height();
+    int lineY = y() + textHeight / 2;
+    fl_draw_box(FL_ENGRAVED_FRAME, x(), lineY, w(), h() - (lineY - y()), color());
+    if (label() == nullptr || label()[0] == '\0') return;
+    int textWidth = static_cast<int>(fl_width(label()));
+    int textX = x() + textHeight / 2 + 2;
+    fl_color(parent() != nullptr ? parent()->color() : FL_BACKGROUND_COLOR);
+    fl_rectf(textX - 2, y(), textWidth + 4, textHeight);
+    fl_color(labelcolor());
+    fl_draw(label(), textX, y() + textHeight - fl_descent());
+  }
+};
+
+// The text of a message box, drawn without FLTK's @-symbols so every character shows as is.
+class BoxText : public Fl_Widget {
+ public:
+  BoxText(int x, int y, int w, int h, std::string text)
+      : Fl_Widget(x, y, w, h), text_(std::move(text)) {}
+  void draw() override {
+    fl_font(labelfont(), labelsize());
+    fl_color(labelcolor());
+    fl_draw(text_.c_str(), x(), y(), w(), h(), FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE, nullptr, 0);
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+struct ControlBinding {
+  FltkDialogHost* host;
+  int id;
+};
+std::array<ControlBinding, kControlCount> bindings;
+
+// A button click is BN_CLICKED (0) in the high word; a change of an edit field EN_CHANGE.
+constexpr std::uintptr_t kNotifyClicked = 0x0000;
+constexpr std::uintptr_t kNotifyChange = 0x0300;
+
+void onButton(Fl_Widget*, void* data) {
+  auto* binding = static_cast<ControlBinding*>(data);
+  binding->host->deliver(kMsgCommand,
+                         kNotifyClicked << 16 | static_cast<std::uintptr_t>(binding->id), 0);
+}
+
+void onEditChange(Fl_Widget*, void* data) {
+  auto* binding = static_cast<ControlBinding*>(data);
+  binding->host->deliver(kMsgCommand,
+                         kNotifyChange << 16 | static_cast<std::uintptr_t>(binding->id), 0);
+}
+
+void onWindowClose(Fl_Widget*, void* data) {
+  static_cast<FltkDialogHost*>(data)->deliver(kMsgCommand, static_cast<std::uintptr_t>(kIdCancel),
+                                              0);
+}
+
+std::size_t controlIndex(int id) {
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    if (kDialogControls[i].id == id && id != kIdUnaddressed) return i;
+  }
+  return kControlCount;
+}
+
+// Message-box geometry in dialog units, as the Windows message box lays itself out.
+constexpr int kBoxButtonWidth = 50;
+constexpr int kBoxButtonHeight = 14;
+constexpr int kBoxMargin = 7;
+constexpr int kBoxButtonGap = 4;
+
+// The loops look at their end condition at least this often, also when it was met inside a
+// timeout callback and no event follows to wake them.
+constexpr double kLoopWakeSeconds = 0.5;
+
+}  // namespace
+
+ControlKind controlKind(const ControlSpec& control) {
+  const std::uint32_t buttonStyle = control.style & 0xFu;
+  switch (control.controlClass) {
+    case ControlClass::Button:
+      if (buttonStyle == kBsAutoCheckBox) return ControlKind::CheckBox;
+      if (buttonStyle == kBsAutoRadioButton) return ControlKind::RadioButton;
+      if (buttonStyle == kBsGroupBox) return ControlKind::GroupBox;
+      return ControlKind::PushButton;
+    case ControlClass::Edit:
+      return (control.style & kEsMultiLine) != 0 ? ControlKind::CodeEdit : ControlKind::LineEdit;
+    case ControlClass::Static:
+      return ControlKind::Label;
+  }
+  return ControlKind::Label;
+}
+
+// One message box and its nested loop.
+class MessageBoxRun {
+ public:
+  MessageBoxRun(FltkDialogHost& host, bool owned, const char* text, const char* caption,
+                std::uint32_t type)
+      : host_(host), owned_(owned), yesNo_(type == kBoxYesNo) {
+    std::string shown = cp932ToUtf8(text != nullptr ? text : "");
+    const DialogFont& font = host.font_;
+    BaseUnits units = host.units_;
+    fl_font(font.face, font.pixelSize);
+    int textWidth = 0;
+    int textHeight = 0;
+    fl_measure(shown.c_str(), textWidth, textHeight, 0);
+    textHeight = std::max(textHeight, fl_height());
+
+    int margin = dialogUnitsToPixels(kBoxMargin, units.x, 4);
+    int buttonWidth = dialogUnitsToPixels(kBoxButtonWidth, units.x, 4);
+    int buttonHeight = dialogUnitsToPixels(kBoxButtonHeight, units.y, 8);
+    int gap = dialogUnitsToPixels(kBoxButtonGap, units.x, 4);
+    int buttons = yesNo_ ? 2 : 1;
+    int buttonsWidth = buttons * buttonWidth + (buttons - 1) * gap;
+    int width = std::max(textWidth, buttonsWidth) + 2 * margin;
+    int height = margin + textHeight + margin + buttonHeight + margin;
+    int screenX, screenY, screenW, screenH;
+    Fl::screen_work_area(screenX, screenY, screenW, screenH);
+
+    window_ = new Fl_Double_Window(screenX + (screenW - width) / 2,
+                                   screenY + (screenH - height) / 2, width, height);
+    window_->copy_label(caption != nullptr ? caption : "");
+    window_->xclass("ZekucodeBox");
+    auto* textBox = new BoxText(margin, margin, width - 2 * margin, textHeight, shown);
+    textBox->labelfont(font.face);
+    textBox->labelsize(font.pixelSize);
+    int buttonX = (width - buttonsWidth) / 2;
+    int buttonY = height - margin - buttonHeight;
+    first_ = makeButton(buttonX, buttonY, buttonWidth, buttonHeight, yesNo_ ? "Yes" : "OK",
+                        yesNo_ ? kAnswerYes : kAnswerOk);
+    if (yesNo_) {
+      first_->shortcut('y');
+      makeButton(buttonX + buttonWidth + gap, buttonY, buttonWidth, buttonHeight, "No", kAnswerNo)
+          ->shortcut('n');
+    }
+    window_->end();
+    window_->callback(onClose, this);
+    if (owned_) window_->set_modal();
+  }
+
+  ~MessageBoxRun() { delete window_; }
+
+  std::int32_t run() {
+    FltkDialogHost* host = &host_;
+    Fl_Window* previousTop = host->topBox_;
+    ++host->openBoxes_;
+    host->topBox_ = window_;
+    window_->show();
+    first_->take_focus();
+    host->log("box %s %s", owned_ ? "owned" : "unowned", escaped().c_str());
+    while (answer_ == 0) {
+      if (host->ended_) {
+        // The dialog ended under this box (Esc in the main window): the box goes with it.
+        answer_ = yesNo_ ? kAnswerNo : kAnswerOk;
+        break;
+      }
+      Fl::wait(kLoopWakeSeconds);
+    }
+    window_->hide();
+    host->topBox_ = previousTop;
+    --host->openBoxes_;
+    host->log("box-closed %d", answer_);
+    return answer_;
+  }
+
+ private:
+  Fl_Button* makeButton(int x, int y, int w, int h, const char* text, std::int32_t answer) {
+    auto* button = new PushButton(x, y, w, h);
+    button->copy_label(text);
+    button->labelfont(host_.font_.face);
+    button->labelsize(host_.font_.pixelSize);
+    button->callback(onButton, reinterpret_cast<void*>(static_cast<std::intptr_t>(answer)));
+    return button;
+  }
+
+  static void onButton(Fl_Widget* button, void* answer) {
+    auto* run = static_cast<MessageBoxRun*>(button->window()->user_data());
+    run->answer(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(answer)));
+  }
+
+  // Esc and the Close command answer OK; a Yes/No box has neither, as on Windows.
+  static void onClose(Fl_Widget*, void* data) {
+    auto* run = static_cast<MessageBoxRun*>(data);
+    if (!run->yesNo_) run->answer(kAnswerOk);
+  }
+
+  // Hiding the box also wakes the loop, whichever callback gave the answer.
+  void answer(std::int32_t value) {
+    answer_ = value;
+    window_->hide();
+  }
+
+  std::string escaped() const {
+    std::string out;
+    for (const char* p = text(); *p != '\0'; ++p) {
+      if (*p == '\n') {
+        out += "\\n";
+      } else if (*p == '\\') {
+        out += "\\\\";
+      } else {
+        out += *p;
+      }
+    }
+    return out;
+  }
+  const char* text() const { return static_cast<BoxText*>(window_->child(0))->text().c_str(); }
+
+  FltkDialogHost& host_;
+  bool owned_;
+  bool yesNo_;
+  Fl_Double_Window* window_ = nullptr;
+  Fl_Button* first_ = nullptr;
+  std::int32_t answer_ = 0;
+};
+
+FltkDialogHost::FltkDialogHost(DialogProcedure procedure) : procedure_(procedure) {
+  for (TimerSlot& slot : timers_) slot.host = this;
+}
+
+FltkDialogHost::~FltkDialogHost() {
+  closeDialog();
+  if (log_ != nullptr) std::fclose(log_);
+}
+
+void FltkDialogHost::logTo(const char* path) {
+  if (log_ != nullptr) std::fclose(log_);
+  log_ = path != nullptr && path[0] != '\0' ? std::fopen(path, "w") : nullptr;
+}
+
+void FltkDialogHost::log(const char* format, ...) {
+  if (log_ == nullptr) return;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(log_, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', log_);
+  std::fflush(log_);
+}
+
+void FltkDialogHost::logGeometry() {
+  // Where the client area really is: a window manager, or FLTK's room for a frame when there
+  // is none, may have moved it from the 0,0 asked for.
+  int rootX = 0;
+  int rootY = 0;
+  Window child;
+  XTranslateCoordinates(fl_display, fl_xid(window_), RootWindow(fl_display, fl_screen), 0, 0,
+                        &rootX, &rootY, &child);
+  log("window %d %d %d %d", rootX, rootY, window_->w(), window_->h());
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    const Fl_Widget* widget = widgets_[i];
+    log("control %zu %d %d %d %d %d %s", i + 1, kDialogControls[i].id, widget->x(), widget->y(),
+        widget->w(), widget->h(), kDialogControls[i].text);
+  }
+}
+
+DialogHandle FltkDialogHost::dialog() const {
+  return window_;
+}
+
+Fl_Widget* FltkDialogHost::control(int id) const {
+  std::size_t index = controlIndex(id);
+  return index < kControlCount ? widgets_[index] : nullptr;
+}
+
+std::intptr_t FltkDialogHost::dialogBox(const char* templateName) {
+  if (!openDialog(templateName)) return -1;
+  runDialogLoop();
+  std::intptr_t result = result_;
+  closeDialog();
+  return result;
+}
+
+bool FltkDialogHost::openDialog(const char* templateName) {
+  if (templateName == nullptr || std::strcmp(templateName, kDialogTemplate.name) != 0) {
+    return false;
+  }
+  closeDialog();
+  ended_ = false;
+  result_ = 0;
+
+  // FLTK's own chooser runs its loop through Fl::wait, so timer ticks still come while it is
+  // open; the GTK one would hold them back until the next GTK event.
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+  fl_open_display();
+  font_ = chooseDialogFont(kDialogTemplate.fontPointSize);
+  units_ = measureBaseUnits(font_);
+
+  PixelRect area = dialogRect(kDialogTemplate, units_);
+  window_ = new DialogWindow(*this, area.x, area.y, area.w, area.h, kDialogTemplate.caption);
+  window_->xclass("Zekucode");
+  window_->callback(onWindowClose, this);
+
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    const ControlSpec& spec = kDialogControls[i];
+    PixelRect r = controlRect(spec, units_);
+    Fl_Widget* widget = nullptr;
+    switch (controlKind(spec)) {
+      case ControlKind::PushButton:
+        widget = new PushButton(r.x, r.y, r.w, r.h);
+        break;
+      case ControlKind::CheckBox:
+        widget = new Fl_Check_Button(r.x, r.y, r.w, r.h);
+        break;
+      case ControlKind::RadioButton: {
+        auto* radio = new Fl_Round_Button(r.x, r.y, r.w, r.h);
+        radio->type(FL_RADIO_BUTTON);
+        widget = radio;
+        break;
+      }
+      case ControlKind::GroupBox:
+        widget = new GroupFrame(r.x, r.y, r.w, r.h);
+        break;
+      case ControlKind::Label: {
+        auto* label = new Fl_Box(FL_NO_BOX, r.x, r.y, r.w, r.h, nullptr);
+        label->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
+        widget = label;
+        break;
+      }
+      case ControlKind::LineEdit: {
+        auto* input = new Fl_Input(r.x, r.y, r.w, r.h);
+        input->textfont(font_.face);
+        input->textsize(font_.pixelSize);
+        if ((spec.style & kEsReadOnly) != 0) {
+          input->readonly(1);
+          input->color(FL_BACKGROUND_COLOR);
+        }
+        widget = input;
+        break;
+      }
+      case ControlKind::CodeEdit: {
+        auto* editor = new CodeEditor(r.x, r.y, r.w, r.h);
+        codeBuffer_ = new Fl_Text_Buffer();
+        editor->buffer(codeBuffer_);
+        editor->textfont(font_.face);
+        editor->textsize(font_.pixelSize);
+        widget = editor;
+        break;
+      }
+    }
+    widget->labelfont(font_.face);
+    widget->labelsize(font_.pixelSize);
+    if (spec.text != nullptr && spec.text[0] != '\0') widget->copy_label(spec.text);
+    if ((spec.style & kWsTabStop) == 0) widget->clear_visible_focus();
+    if (spec.id != kIdUnaddressed) {
+      bindings[i] = {this, spec.id};
+      if (spec.controlClass == ControlClass::Edit) {
+        widget->callback(onEditChange, &bindings[i]);
+        widget->when(FL_WHEN_CHANGED);
+      } else {
+        widget->callback(onButton, &bindings[i]);
+      }
+    }
+    widgets_[i] = widget;
+  }
+  window_->end();
+  window_->size_range(area.w, area.h, area.w, area.h);
+
+  deliver(kMsgInitDialog, 0, 0);
+  if (!ended_) {
+    window_->show();
+    Fl::flush();
+    logGeometry();
+  }
+  return true;
+}
+
+void FltkDialogHost::runDialogLoop() {
+  while (!ended_ && window_ != nullptr) Fl::wait(kLoopWakeSeconds);
+}
+
+void FltkDialogHost::closeDialog() {
+  killAllTimers();
+  if (window_ == nullptr) return;
+  window_->hide();
+  delete window_;  // and its controls
+  window_ = nullptr;
+  widgets_.fill(nullptr);
+  if (codeBuffer_ != nullptr) {
+    delete codeBuffer_;
+    codeBuffer_ = nullptr;
+  }
+  Fl::flush();
+}
+
+void FltkDialogHost::endDialog(DialogHandle dialog, std::intptr_t result) {
+  if (dialog != window_ || window_ == nullptr || ended_) return;
+  ended_ = true;
+  result_ = result;
+  // A timer dies with its window; the window itself goes once the loops have unwound.
+  killAllTimers();
+  window_->hide();
+}
+
+void FltkDialogHost::deliver(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (window_ == nullptr || (ended_ && message != kMsgInitDialog)) return;
+  procedure_(window_, message, wParam, lParam);
+}
+
+std::uint32_t FltkDialogHost::getItemText(DialogHandle dialog, int id, char* buffer,
+                                          std::int32_t limit) {
+  Fl_Widget* widget = dialog == window_ ? control(id) : nullptr;
+  if (widget == nullptr) return copyLimited("", buffer, limit);
+  switch (controlKind(kDialogControls[controlIndex(id)])) {
+    case ControlKind::CodeEdit: {
+      char* text = codeBuffer_->text();
+      std::uint32_t count = editorTextToCode(text, buffer, limit);
+      std::free(text);
+      return count;
+    }
+    case ControlKind::LineEdit:
+      return copyLimited(static_cast<Fl_Input*>(widget)->value(), buffer, limit);
+    default:
+      return copyLimited(widget->label() != nullptr ? widget->label() : "", buffer, limit);
+  }
+}
+
+void FltkDialogHost::setItemText(DialogHandle dialog, int id, const char* text) {
+  Fl_Widget* widget = dialog == window_ ? control(id) : nullptr;
+  if (widget == nullptr) return;
+  if (text == nullptr) text = "";
+  switch (controlKind(kDialogControls[controlIndex(id)])) {
+    case ControlKind::CodeEdit: {
+      codeBuffer_->text(codeTextToEditor(text).c_str());
+      auto* editor = static_cast<Fl_Text_Editor*>(widget);
+      editor->insert_position(0);
+      editor->show_insert_position();
+      break;
+    }
+    case ControlKind::LineEdit:
+      static_cast<Fl_Input*>(widget)->value(text);
+      break;
+    default:
+      widget->copy_label(text);
+      widget->redraw();
+      break;
+  }
+}
+
+void FltkDialogHost::setItemInt(DialogHandle dialog, int id, std::uint32_t value, bool isSigned) {
+  char text[16];
+  if (isSigned) {
+    std::snprintf(text, sizeof text, "%d", static_cast<std::int32_t>(value));
+  } else {
+    std::snprintf(text, sizeof text, "%u", value);
+  }
+  setItemText(dialog, id, text);
+}
+
+std::int32_t FltkDialogHost::getCheck(DialogHandle dialog, int id) {
+  Fl_Widget* widget = dialog == window_ ? control(id) : nullptr;
+  if (widget == nullptr) return kUnchecked;
+  ControlKind kind = controlKind(kDialogControls[controlIndex(id)]);
+  if (kind != ControlKind::CheckBox && kind != ControlKind::RadioButton) return kUnchecked;
+  return static_cast<Fl_Button*>(widget)->value() != 0 ? kChecked : kUnchecked;
+}
+
+void FltkDialogHost::setCheck(DialogHandle dialog, int id, std::int32_t state) {
+  Fl_Widget* widget = dialog == window_ ? control(id) : nullptr;
+  if (widget == nullptr) return;
+  ControlKind kind = controlKind(kDialogControls[controlIndex(id)]);
+  if (kind != ControlKind::CheckBox && kind != ControlKind::RadioButton) return;
+  // BM_SETCHECK sets this button only; the others of the group keep their state.
+  static_cast<Fl_Button*>(widget)->value(state == kChecked ? 1 : 0);
+}
+
+std::int32_t FltkDialogHost::messageBox(DialogHandle owner, const char* text, const char* caption,
+                                        std::uint32_t type) {
+  fl_open_display();
+  if (window_ == nullptr) {
+    font_ = chooseDialogFont(kDialogTemplate.fontPointSize);
+    units_ = measureBaseUnits(font_);
+  }
+  MessageBoxRun box(*this, owner != nullptr && owner == window_, text, caption, type);
+  return box.run();
+}
+
+void FltkDialogHost::onTimer(void* data) {
+  auto* slot = static_cast<TimerSlot*>(data);
+  // Re-armed before the message goes out, so that a kill or a new period set while handling
+  // it is what stays.
+  Fl::repeat_timeout(slot->seconds, onTimer, data);
+  slot->host->deliver(kMsgTimer, slot->id, 0);
+}
+
+void FltkDialogHost::setTimer(DialogHandle dialog, std::uintptr_t id, std::uint32_t periodMs) {
+  if (dialog != window_ || window_ == nullptr || ended_) return;
+  TimerSlot* slot = nullptr;
+  for (TimerSlot& candidate : timers_) {
+    if (candidate.running && candidate.id == id) slot = &candidate;
+  }
+  for (TimerSlot& candidate : timers_) {
+    if (slot == nullptr && !candidate.running) slot = &candidate;
+  }
+  if (slot == nullptr) return;
+  // Setting a running timer again starts its period afresh.
+  Fl::remove_timeout(onTimer, slot);
+  slot->id = id;
+  slot->seconds = periodMs / 1000.0;
+  slot->running = true;
+  Fl::add_timeout(slot->seconds, onTimer, slot);
+}
+
+void FltkDialogHost::killTimer(DialogHandle dialog, std::uintptr_t id) {
+  if (dialog != window_) return;
+  for (TimerSlot& slot : timers_) {
+    if (slot.running && slot.id == id) {
+      Fl::remove_timeout(onTimer, &slot);
+      slot.running = false;
+    }
+  }
+}
+
+void FltkDialogHost::killAllTimers() {
+  for (TimerSlot& slot : timers_) {
+    Fl::remove_timeout(onTimer, &slot);
+    slot.running = false;
+  }
+}
+
+void FltkDialogHost::invalidate(DialogHandle dialog) {
+  if (dialog == window_ && window_ != nullptr) window_->redraw();
+}
+
+bool FltkDialogHost::chooseFile(const FileChooserRequest& request) {
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+  Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
+  chooser.title(request.title);
+  std::string filters = fltkFilterList(request.filter);
+  if (!filters.empty()) chooser.filter(filters.c_str());
+  // nFilterIndex 0 (no custom filter) and 1 both mean the first pair.
+  chooser.filter_value(request.filterIndex > 0 ? static_cast<int>(request.filterIndex) - 1 : 0);
+
+  std::string preset = request.file != nullptr ? request.file : "";
+  const bool mustExist = (request.flags & kChooserFileMustExist) != 0;
+  for (;;) {
+    if (!preset.empty()) {
+      // FLTK's chooser reads a preset name without folder against the working directory, so
+      // it gets the whole path.
+      std::string directory = std::filesystem::path(preset).parent_path().string();
+      chooser.directory(directory.empty() ? nullptr : directory.c_str());
+      chooser.preset_file(preset.c_str());
+    }
+    if (chooser.show() != 0 || chooser.filename() == nullptr || chooser.filename()[0] == '\0') {
+      return false;
+    }
+    std::string chosen = withDefaultExtension(chooser.filename(), request.defaultExtension);
+    if (mustExist && !isExistingFile(chosen)) {
+      std::string message = chosen + "\nFile not found.";
+      messageBox(request.owner, message.c_str(), request.title, kBoxOk);
+      preset = chosen;
+      continue;
+    }
+    // The path must fit the caller's buffer with its NUL, or the dialog fails.
+    if (request.file == nullptr || chosen.size() + 1 > request.maxFile) return false;
+    std::memcpy(request.file, chosen.c_str(), chosen.size() + 1);
+    return true;
+  }
+}
+
+FileHandle FltkDialogHost::createFile(const char* path, FileAccess access, FileCreation creation,
+                                      FileAttributes attributes) {
+  // CreateFileA opens no directory (without backup semantics); open(2) would, for reading.
+  std::error_code error;
+  if (path == nullptr || std::filesystem::is_directory(path, error)) return kInvalidFile;
+  return posixCreateFile(path, access, creation, attributes);
+}
+
+bool FltkDialogHost::readFile(FileHandle file, void* buffer, std::uint32_t size,
+                              std::uint32_t* bytesRead) {
+  return posixReadFile(file, buffer, size, bytesRead);
+}
+
+bool FltkDialogHost::writeFile(FileHandle file, const void* data, std::uint32_t size,
+                               std::uint32_t* bytesWritten) {
+  return posixWriteFile(file, data, size, bytesWritten);
+}
+
+void FltkDialogHost::seekToStart(FileHandle file) {
+  posixSeekToStart(file);
+}
+
+void FltkDialogHost::closeFile(FileHandle file) {
+  posixCloseFile(file);
+}
