@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "adapter_link/nibble_link.h"
+#include "adapter_link/port_device.h"
+#include "common/app_state.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -342,6 +346,34 @@ TEST(PpdevPortTest, TheSystemDriverReportsTheKernelsAnswer) {
   EXPECT_FALSE(port.claim(0x278));
   EXPECT_EQ(std::string(port.failureReason()),
             "no device " + tree.dev() + "/parport1 \u2014 load the ppdev module (modprobe ppdev)");
+}
+
+// The link over a ppdev port: selectPort claims it and writes control and data once each; a
+// port that cannot be had leaves nothing selected, as address 0 does.
+TEST(PpdevPortTest, TheLinkDrivesThePortThroughSelectPort) {
+  FakeTree tree;
+  tree.addPort("parport0", "888\t1912\n");
+  RecordingDriver driver;
+  PpdevPort port(tree.proc(), tree.dev(), driver);
+  usePortDevice(&port);
+
+  selectPort(0x10378);
+  EXPECT_EQ(appState.selectedPort, 0x378);
+  // Status 0x88: the adapter's line is up; the next read, 0x78, carries the answer 15.
+  driver.readValues = {0x88, 0x78};
+  EXPECT_EQ(exchangeFirstNibble(0x5, 100), 15);
+  EXPECT_EQ(driver.calls,
+            (Calls{"open " + tree.dev() + "/parport0", "PPCLAIM fd7", "PPDATADIR fd7 0",
+                   "PPWCONTROL fd7 0x00", "PPWDATA fd7 0x00", "PPWDATA fd7 0x15", "PPRSTATUS fd7",
+                   "PPRSTATUS fd7", "PPWDATA fd7 0x00"}));
+
+  driver.calls.clear();
+  selectPort(0x3BC);
+  EXPECT_EQ(appState.selectedPort, 0);
+  EXPECT_EQ(exchangeFirstNibble(0x5, 100), -10);
+  EXPECT_EQ(driver.calls, (Calls{"PPRELEASE fd7", "close 7"}));
+  EXPECT_STREQ(currentPortDevice()->failureReason(), "no parallel port at 0x3BC");
+  usePortDevice(nullptr);
 }
 
 }  // namespace

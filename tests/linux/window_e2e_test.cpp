@@ -1,0 +1,379 @@
+// zekucode-sim end to end in a private Xvfb: started with a command line, driven with xdotool
+// at positions from the control table, checked through the virtual console's memory file and
+// the program's window log, photographed with ImageMagick, ended with Esc.
+#include <gtest/gtest.h>
+// FLTK after gtest: its X11 headers define None and Bool, names that gtest uses.
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "front_end/dialog_template.h"
+#include "platform/linux/dialog_layout.h"
+#include "tests/linux/xvfb_session.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Runs a tool to its end; its standard output comes back in out.
+int runTool(const std::vector<std::string>& args, std::string* out = nullptr) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  std::string text;
+  char chunk[256];
+  ssize_t got;
+  while (spawned == 0 && (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0) {
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(pipeFds[0]);
+  if (spawned != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (out != nullptr) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Rect {
+  int x, y, w, h;
+};
+
+// One run of zekucode-sim with its window log, memory file and X window.
+class SimWindow {
+ public:
+  SimWindow(const fs::path& dir, const std::vector<std::string>& args, const char* fault,
+            const char* program = ZEKUCODE_SIM_PROGRAM)
+      : dir_(dir) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::vector<std::string> env = {"ZEKUCODE_SIM_RAM=" + memoryPath().string(),
+                                    "ZEKUCODE_WINDOW_LOG=" + logPath().string(),
+                                    std::string("ZEKUCODE_SIM_FAULT=") + fault};
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "ZEKUCODE_", 9) != 0) env.push_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings = {program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argStrings) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+  }
+
+  ~SimWindow() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+  fs::path memoryPath() const { return dir_ / "console.bin"; }
+  fs::path logPath() const { return dir_ / "window.log"; }
+
+  std::vector<std::string> logLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(logPath()));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // Waits for the count-th line (1-based) that starts with prefix; "" on time-out.
+  std::string waitForLine(const std::string& prefix, int count = 1,
+                          std::chrono::milliseconds limit = 20s) const {
+    auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      int seen = 0;
+      for (const std::string& line : logLines()) {
+        if (line.compare(0, prefix.size(), prefix) == 0 && ++seen == count) return line;
+      }
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return "";
+  }
+
+  // The rectangles the program gave its controls, by template position (1-based).
+  std::map<int, Rect> controls() const {
+    std::map<int, Rect> out;
+    for (const std::string& line : logLines()) {
+      int index, id;
+      Rect r;
+      if (std::sscanf(line.c_str(), "control %d %d %d %d %d %d", &index, &id, &r.x, &r.y, &r.w,
+                      &r.h) == 6) {
+        out[index] = r;
+      }
+    }
+    return out;
+  }
+
+  // The X window with this class (WM_CLASS), or "" when none shows within the limit.
+  static std::string findWindow(const char* windowClass, std::chrono::milliseconds limit = 10s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      std::string out;
+      runTool({"xdotool", "search", "--onlyvisible", "--class", windowClass}, &out);
+      std::istringstream ids(out);
+      std::string id;
+      if (ids >> id) return id;
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return "";
+  }
+
+  // Mouse to the centre of rect in window coordinates, then a click (or just the move).
+  static void clickAt(const std::string& window, const Rect& r, bool press = true) {
+    std::vector<std::string> args = {"xdotool",
+                                     "mousemove",
+                                     "--window",
+                                     window,
+                                     std::to_string(r.x + r.w / 2),
+                                     std::to_string(r.y + r.h / 2)};
+    if (press) {
+      args.push_back("click");
+      args.push_back("1");
+    }
+    runTool(args);
+    // Let the program take the events before the next tool runs.
+    std::this_thread::sleep_for(100ms);
+  }
+
+  // Keys go to the window under the pointer (there is no window manager).
+  static void pointAt(const std::string& window) {
+    runTool({"xdotool", "mousemove", "--window", window, "5", "5"});
+  }
+
+  bool memoryHolds(std::size_t offset, const std::string& bytes,
+                   std::chrono::milliseconds limit) const {
+    auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      std::string memory = readFile(memoryPath());
+      if (memory.size() >= offset + bytes.size() &&
+          memory.compare(offset, bytes.size(), bytes) == 0) {
+        return true;
+      }
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+
+  // The exit code, or -1 when the program has not ended within the limit.
+  int waitForExit(std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return -1;
+  }
+
+ private:
+  fs::path dir_;
+  pid_t pid_ = -1;
+};
+
+void screenshot(const char* name) {
+  fs::create_directories(ZEKUCODE_SCREENSHOT_DIR);
+  std::string path = std::string(ZEKUCODE_SCREENSHOT_DIR) + "/" + name;
+  EXPECT_EQ(runTool({"import", "-window", "root", path}), 0) << path;
+}
+
+constexpr std::size_t kCodeField = 3;  // template positions (1-based), as the log numbers them
+constexpr std::size_t kAutoRun = 5;
+constexpr std::size_t kSecondsField = 4;
+constexpr std::size_t kPortField = 7;
+constexpr std::size_t kCodeSet = 1;
+constexpr std::size_t kHelp = 2;
+constexpr std::size_t kRadioEtc = 15;
+
+class WindowEndToEndTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The same measurement the program makes, in this process, against the same server.
+    fl_open_display();
+    units_ = measureBaseUnits(chooseDialogFont(kDialogTemplate.fontPointSize));
+    dir_ = fs::path(testing::TempDir()) /
+           ("zekucode-e2e-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Every control where the table puts it, and the rectangle to aim at for position index.
+  void expectTableGeometry(const SimWindow& sim) {
+    std::map<int, Rect> logged = sim.controls();
+    ASSERT_EQ(logged.size(), kControlCount);
+    for (std::size_t i = 0; i < kControlCount; ++i) {
+      PixelRect expected = controlRect(kDialogControls[i], units_);
+      const Rect& got = logged[static_cast<int>(i + 1)];
+      EXPECT_EQ(got.x, expected.x) << kDialogControls[i].calledBy;
+      EXPECT_EQ(got.y, expected.y) << kDialogControls[i].calledBy;
+      EXPECT_EQ(got.w, expected.w) << kDialogControls[i].calledBy;
+      EXPECT_EQ(got.h, expected.h) << kDialogControls[i].calledBy;
+    }
+  }
+  Rect at(std::size_t position) const {
+    PixelRect r = controlRect(kDialogControls[position - 1], units_);
+    return {r.x, r.y, r.w, r.h};
+  }
+
+  BaseUnits units_{};
+  fs::path dir_;
+};
+
+TEST_F(WindowEndToEndTest, CodesTypedAndSetReachConsoleMemoryAfterAFaultsStatusBox) {
+  // "378": not 0, 1 or 2, so ETC with the port text 378, where the virtual adapter sits. The
+  // adapter spoils the next ten block reads: the first CODE SET fails with its status box.
+  SimWindow sim(dir_, {"378"}, "read-sum:10");
+  ASSERT_TRUE(sim.started());
+  std::string windowLine = sim.waitForLine("window ");
+  ASSERT_FALSE(windowLine.empty()) << "no window";
+  int x, y, w, h;
+  ASSERT_EQ(std::sscanf(windowLine.c_str(), "window %d %d %d %d", &x, &y, &w, &h), 4);
+  PixelRect client = dialogRect(kDialogTemplate, units_);
+  EXPECT_EQ(w, client.w);
+  EXPECT_EQ(h, client.h);
+  // At the top left: 0,0 less the room FLTK keeps for a frame when no window manager runs.
+  EXPECT_LE(x, 1);
+  EXPECT_LE(y, 20);
+  expectTableGeometry(sim);
+  std::string window = SimWindow::findWindow("^Zekucode$");
+  ASSERT_FALSE(window.empty());
+
+  SimWindow::clickAt(window, at(kCodeField));
+  runTool({"xdotool", "type", "--delay", "5", "801F0000,1234 lives"});
+  runTool({"xdotool", "key", "Return"});
+  runTool({"xdotool", "type", "--delay", "5", "301F0010,00AB"});
+  SimWindow::clickAt(window, at(kCodeSet));
+
+  ASSERT_EQ(sim.waitForLine("box "), "box unowned READ DATA SUM ERR");
+  std::string statusBox = SimWindow::findWindow("^ZekucodeBox$");
+  ASSERT_FALSE(statusBox.empty());
+  screenshot("status-box.png");
+  // A failed read pass leaves the console as it was.
+  EXPECT_TRUE(sim.memoryHolds(0x1F0000, std::string(2, '\0'), 0ms));
+  SimWindow::pointAt(statusBox);
+  runTool({"xdotool", "key", "Return"});
+  ASSERT_EQ(sim.waitForLine("box-closed"), "box-closed 1");
+
+  SimWindow::clickAt(window, at(kCodeSet));
+  EXPECT_TRUE(sim.memoryHolds(0x1F0000, std::string("\x34\x12", 2), 10s)) << "word code";
+  EXPECT_TRUE(sim.memoryHolds(0x1F0010, std::string("\xAB", 1), 10s)) << "byte code";
+  screenshot("window.png");
+
+  SimWindow::clickAt(window, at(kHelp));
+  std::string helpLine = sim.waitForLine("box ", 2);
+  EXPECT_EQ(helpLine.rfind("box unowned ZEKUCODE VER 1.30 for PS-ZEKU VER3.2 \\n", 0), 0u)
+      << helpLine;
+  std::string helpBox = SimWindow::findWindow("^ZekucodeBox$");
+  ASSERT_FALSE(helpBox.empty());
+  screenshot("help-box.png");
+  SimWindow::pointAt(helpBox);
+  runTool({"xdotool", "key", "Return"});
+  ASSERT_EQ(sim.waitForLine("box-closed", 2), "box-closed 1");
+
+  SimWindow::pointAt(window);
+  runTool({"xdotool", "key", "Escape"});
+  EXPECT_EQ(sim.waitForExit(10s), 0);
+}
+
+TEST_F(WindowEndToEndTest, TheCommandLinesPortAutoRunAndEscWhileItRuns) {
+  // "2 extra" reads as 2: port 278h, where no adapter answers, so the check at start shows
+  // its box before the window opens.
+  SimWindow sim(dir_, {"2", "extra"}, "none");
+  ASSERT_TRUE(sim.started());
+  ASSERT_EQ(sim.waitForLine("box "), "box unowned ERR NO RESPONSE");
+  EXPECT_EQ(sim.waitForLine("window ", 1, 0ms), "") << "the window came before the check";
+  std::string box = SimWindow::findWindow("^ZekucodeBox$");
+  ASSERT_FALSE(box.empty());
+  SimWindow::pointAt(box);
+  runTool({"xdotool", "key", "Return"});
+  ASSERT_FALSE(sim.waitForLine("window ").empty());
+  std::string window = SimWindow::findWindow("^Zekucode$");
+  ASSERT_FALSE(window.empty());
+
+  // ETC with 378 typed over the port text, a code, 1 second, AUTORUN: the codes reach the
+  // console with no CODE SET pressed.
+  SimWindow::clickAt(window, at(kRadioEtc));
+  SimWindow::clickAt(window, at(kPortField));
+  runTool({"xdotool", "key", "ctrl+a", "BackSpace"});
+  runTool({"xdotool", "type", "--delay", "5", "378"});
+  SimWindow::clickAt(window, at(kCodeField));
+  runTool({"xdotool", "type", "--delay", "5", "801F0100,BEEF"});
+  SimWindow::clickAt(window, at(kSecondsField));
+  runTool({"xdotool", "key", "ctrl+a", "BackSpace"});
+  runTool({"xdotool", "type", "--delay", "5", "1"});
+  SimWindow::clickAt(window, at(kAutoRun));
+  EXPECT_TRUE(sim.memoryHolds(0x1F0100, std::string("\xEF\xBE", 2), 10s));
+
+  SimWindow::pointAt(window);
+  runTool({"xdotool", "key", "Escape"});
+  EXPECT_EQ(sim.waitForExit(10s), 0);
+  // Only the start-up box: auto-run never failed.
+  int boxes = 0;
+  for (const std::string& line : sim.logLines()) boxes += line.rfind("box ", 0) == 0;
+  EXPECT_EQ(boxes, 1);
+}
+
+// The ppdev program on a machine where no adapter answers at 378h (no parallel port here, or
+// one with nothing on it): the check at start says so, and the window opens all the same.
+TEST_F(WindowEndToEndTest, ThePortProgramWithoutAnAdapterReportsNoResponseAndOpens) {
+  SimWindow program(dir_, {}, "none", ZEKUCODE_PORT_PROGRAM);
+  ASSERT_TRUE(program.started());
+  ASSERT_EQ(program.waitForLine("box "), "box unowned ERR NO RESPONSE");
+  std::string box = SimWindow::findWindow("^ZekucodeBox$");
+  ASSERT_FALSE(box.empty());
+  SimWindow::pointAt(box);
+  runTool({"xdotool", "key", "Return"});
+  ASSERT_FALSE(program.waitForLine("window ").empty());
+  expectTableGeometry(program);
+  std::string window = SimWindow::findWindow("^Zekucode$");
+  ASSERT_FALSE(window.empty());
+  SimWindow::pointAt(window);
+  runTool({"xdotool", "key", "Escape"});
+  EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return runTestsWithDisplay(argc, argv);
+}
