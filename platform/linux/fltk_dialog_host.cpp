@@ -88,23 +88,45 @@ class CodeEditor : public Fl_Text_Editor {
 
   void resize(int x, int y, int w, int h) override {
     Fl_Text_Editor::resize(x, y, w, h);
-    if (mHScrollBar->visible()) {
-      mHScrollBar->hide();
-      text_area.h += scrollbar_width();
-    }
-    if (!mVScrollBar->visible()) {
-      text_area.w -= scrollbar_width();
-      mVScrollBar->resize(x + w - Fl::box_dx(box()) - scrollbar_width(), y + Fl::box_dy(box()),
-                          scrollbar_width(), h - Fl::box_dh(box()));
-      mVScrollBar->value(0, 1, 0, 1);
-      mVScrollBar->show();
-    }
+    keepScrollBars();
   }
 
   void draw() override {
-    // The editor re-lays itself out as lines come and go; keep the scroll bars as above.
-    if (mHScrollBar->visible() || !mVScrollBar->visible()) resize(x(), y(), w(), h());
+    // The editor lays itself out again as lines come and go; put the bars back first.
+    if (mHScrollBar->visible() || !mVScrollBar->visible()) {
+      Fl_Text_Editor::resize(x(), y(), w(), h());
+      keepScrollBars();
+      damage(FL_DAMAGE_ALL);
+    }
     Fl_Text_Editor::draw();
+    // Below the last line the editor drew (it counts its lines as if the bar across were
+    // there), the field's own background.
+    int stripTop = std::min(text_area.y + mNVisibleLines * mMaxsize, text_area.y + text_area.h);
+    int stripBottom = y() + h() - Fl::box_dy(box());
+    if (stripBottom > stripTop) {
+      fl_color(color());
+      fl_rectf(x() + Fl::box_dx(box()), stripTop, mVScrollBar->x() - x() - Fl::box_dx(box()),
+               stripBottom - stripTop);
+    }
+  }
+
+ private:
+  void keepScrollBars() {
+    const int bar = scrollbar_width();
+    if (mHScrollBar->visible()) {
+      mHScrollBar->hide();
+      text_area.h += bar;
+    }
+    if (mVScrollBar->visible()) {
+      mVScrollBar->activate();
+    } else {
+      // Nothing to scroll: the bar stays, greyed, as a WS_VSCROLL edit control shows it.
+      text_area.w -= bar;
+      mVScrollBar->show();
+      mVScrollBar->deactivate();
+    }
+    mVScrollBar->resize(x() + w() - Fl::box_dx(box()) - bar, y() + Fl::box_dy(box()), bar,
+                        h() - Fl::box_dh(box()));
   }
 };
 
