@@ -2,7 +2,7 @@
 # Runs the Windows program's UI scenarios under 32-bit Wine, each in an X server of its own.
 #   wine_test.sh prefix STATE_DIR                         fresh Wine prefix and ja_JP locale
 #   wine_test.sh run STATE_DIR BIN_DIR SCENARIO [SHOT_DIR]  one scenario of the UI driver
-#   wine_test.sh stop STATE_DIR                           ends the prefix's wineserver
+#   wine_test.sh stop STATE_DIR                           ends its wineserver, drops the prefix
 # Exit code 77 (a skip) when the win32 preset has not been built.
 set -euo pipefail
 
@@ -60,6 +60,9 @@ windows_path() {
 
 case "$action" in
   prefix)
+    if [ -d "$WINEPREFIX" ]; then
+      wineserver -k 2>/dev/null || true
+    fi
     rm -rf "$WINEPREFIX" "$LOCPATH" "$state/work"
     mkdir -p "$LOCPATH"
     # localedef warns about a few ja_JP entries and says so in its exit code; the locale is
@@ -124,7 +127,11 @@ case "$action" in
     exit "$status"
     ;;
   stop)
-    wineserver -k 2>/dev/null || true
+    # The prefix is made afresh by every run; its 600 MB need not stay in the build tree.
+    if [ -d "$WINEPREFIX" ]; then
+      wineserver -k 2>/dev/null || true
+      rm -rf "$WINEPREFIX"
+    fi
     ;;
   *)
     echo "usage: wine_test.sh prefix|run|stop STATE_DIR ..." >&2

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/direct_port.h"
 #include "tests/win32/driver/ui_session.h"
 
 namespace {
@@ -579,6 +580,24 @@ int directPort(const Paths& paths, CheckLog& log) {
   return 0;
 }
 
+// The direct port itself, in this process: under Wine the port instructions fault, and each
+// fault is one instruction stepped over, not a crash.
+int directPortDevice(const Paths&, CheckLog& log) {
+  openAndCloseGiveIoDevice();
+  DirectPort port;
+  const std::uint32_t before = DirectPort::faultedAccesses();
+  log.check(!port.claim(0x378), "claim(378h) fails without port rights");
+  log.expectNumber(DirectPort::faultedAccesses() - before, 1, "the claim probes once");
+  const std::string reason = port.failureReason();
+  log.check(reason.find("0378h") != std::string::npos,
+            "the failure reason names the port (\"" + reason + "\")");
+  log.expectNumber(port.readByte(0x379), 0xFF, "a faulted read gives FFh");
+  port.writeByte(0x378, 0x10);
+  log.expectNumber(DirectPort::faultedAccesses() - before, 3, "one fault per access");
+  log.check(!port.claim(0x278), "claim(278h) fails as well");
+  return 0;
+}
+
 // A -sim program told something it cannot use says so and does not open its dialog.
 int badSimSettings(const Paths& paths, CheckLog& log) {
   const std::string shortFile = paths.inWork("short.bin");
@@ -631,6 +650,7 @@ const std::map<std::string, Scenario>& scenarios() {
       {"help", help},
       {"file-commands", fileCommands},
       {"direct-port", directPort},
+      {"direct-port-device", directPortDevice},
       {"bad-sim-settings", badSimSettings},
   };
   return table;
