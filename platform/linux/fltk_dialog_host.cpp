@@ -662,7 +662,11 @@ void FltkDialogHost::invalidate(DialogHandle dialog) {
 
 bool FltkDialogHost::chooseFile(const FileChooserRequest& request) {
   Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
-  Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
+  const bool mustExist = (request.flags & kChooserFileMustExist) != 0;
+  // Without must-exist the Open dialog takes a new name; FLTK's chooser does that only in its
+  // save mode (which asks nothing about existing files unless told to).
+  Fl_Native_File_Chooser chooser(mustExist ? Fl_Native_File_Chooser::BROWSE_FILE
+                                           : Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
   chooser.title(request.title);
   std::string filters = fltkFilterList(request.filter);
   if (!filters.empty()) chooser.filter(filters.c_str());
@@ -670,7 +674,6 @@ bool FltkDialogHost::chooseFile(const FileChooserRequest& request) {
   chooser.filter_value(request.filterIndex > 0 ? static_cast<int>(request.filterIndex) - 1 : 0);
 
   std::string preset = request.file != nullptr ? request.file : "";
-  const bool mustExist = (request.flags & kChooserFileMustExist) != 0;
   for (;;) {
     if (!preset.empty()) {
       // FLTK's chooser reads a preset name without folder against the working directory, so

@@ -622,14 +622,26 @@ T* findWidget(Fl_Widget* widget, const char* label = nullptr) {
   return nullptr;
 }
 
+void rescueChooser(void* chooser) {
+  Fl_Window* modal = Fl::modal();
+  if (modal == nullptr) return;  // it took the name
+  if (modal == chooser) {
+    findWidget<Fl_Button>(modal, "Cancel")->do_callback();
+  } else {
+    modal->hide();
+    Fl::repeat_timeout(0.1, rescueChooser, chooser);
+  }
+}
+
 struct ChooserView {
   std::string title;
   std::string typedName;  // the file-name input as the chooser opened
   std::string filter;     // the filter shown
 };
 
-// Looks at the open chooser, then types name and presses OK (or Cancel when name is null).
-void answerChooser(ChooserView& view, const char* name) {
+// Looks at the open chooser, then types name and presses OK, or Enter in the name field (or
+// Cancel when name is null).
+void answerChooser(ChooserView& view, const char* name, bool byEnter = false) {
   Fl_Window* chooser = Fl::modal();
   ASSERT_NE(chooser, nullptr);
   view.title = chooser->label() != nullptr ? chooser->label() : "";
@@ -643,7 +655,15 @@ void answerChooser(ChooserView& view, const char* name) {
     findWidget<Fl_Button>(chooser, "Cancel")->do_callback();
   } else {
     input->value(name);
-    findWidget<Fl_Return_Button>(chooser)->do_callback();
+    if (byEnter) {
+      // A chooser that refuses the name stays open, perhaps under an alert of its own: close
+      // them later, so the test fails instead of hanging.
+      Fl::add_timeout(0.3, rescueChooser, chooser);
+      Fl::e_keysym = FL_Enter;
+      input->do_callback();
+    } else {
+      findWidget<Fl_Return_Button>(chooser)->do_callback();
+    }
   }
 }
 
@@ -700,19 +720,21 @@ TEST_F(ChooserTest, ANameWithoutExtensionGetsCodForBothCommands) {
     const char* what;
     std::uint32_t flags;
     const char* typed;
+    bool byEnter;
     const char* chosen;
   };
   const std::vector<Case> cases = {
       {"FILE READ of an existing file", kChooserFileMustExist | kChooserHideReadOnly, "codes",
-       "codes.cod"},
-      {"FILE WRITE to a new name", kChooserHideReadOnly, "new", "new.cod"},
-      {"FILE WRITE with an extension", kChooserHideReadOnly, "new.txt", "new.txt"},
+       false, "codes.cod"},
+      {"FILE WRITE to a new name", kChooserHideReadOnly, "new", false, "new.cod"},
+      {"FILE WRITE to a new name, Enter typed", kChooserHideReadOnly, "fresh", true, "fresh.cod"},
+      {"FILE WRITE with an extension", kChooserHideReadOnly, "new.txt", false, "new.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string typed = at(c.typed);
     ChooserView view;
-    whenOpen([&] { answerChooser(view, typed.c_str()); });
+    whenOpen([&] { answerChooser(view, typed.c_str(), c.byEnter); });
     EXPECT_TRUE(choose(c.flags));
     EXPECT_EQ(std::string(file_), at(c.chosen));
   }
