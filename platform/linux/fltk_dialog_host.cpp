@@ -430,10 +430,10 @@ bool FltkDialogHost::openDialog(const char* templateName) {
   window_->callback(onWindowClose, this);
 
   for (std::size_t i = 0; i < kControlCount; ++i) {
-    const ControlSpec& spec = kDialogControls[i];
-    PixelRect r = controlRect(spec, units_);
+    const ControlSpec& entry = kDialogControls[i];
+    PixelRect r = controlRect(entry, units_);
     Fl_Widget* widget = nullptr;
-    switch (controlKind(spec)) {
+    switch (controlKind(entry)) {
       case ControlKind::PushButton:
         widget = new PushButton(r.x, r.y, r.w, r.h);
         break;
@@ -459,7 +459,7 @@ bool FltkDialogHost::openDialog(const char* templateName) {
         auto* input = new Fl_Input(r.x, r.y, r.w, r.h);
         input->textfont(font_.face);
         input->textsize(font_.pixelSize);
-        if ((spec.style & kEsReadOnly) != 0) {
+        if ((entry.style & kEsReadOnly) != 0) {
           input->readonly(1);
           input->color(FL_BACKGROUND_COLOR);
         }
@@ -478,11 +478,11 @@ bool FltkDialogHost::openDialog(const char* templateName) {
     }
     widget->labelfont(font_.face);
     widget->labelsize(font_.pixelSize);
-    if (spec.text != nullptr && spec.text[0] != '\0') widget->copy_label(spec.text);
-    if ((spec.style & kWsTabStop) == 0) widget->clear_visible_focus();
-    if (spec.id != kIdUnaddressed) {
-      bindings[i] = {this, spec.id};
-      if (spec.controlClass == ControlClass::Edit) {
+    if (entry.text != nullptr && entry.text[0] != '\0') widget->copy_label(entry.text);
+    if ((entry.style & kWsTabStop) == 0) widget->clear_visible_focus();
+    if (entry.id != kIdUnaddressed) {
+      bindings[i] = {this, entry.id};
+      if (entry.controlClass == ControlClass::Edit) {
         widget->callback(onEditChange, &bindings[i]);
         widget->when(FL_WHEN_CHANGED);
       } else {

@@ -193,16 +193,16 @@ TEST_F(HostTest, TheWindowFollowsTheControlTable) {
 
   ASSERT_EQ(window_->children(), static_cast<int>(kControlCount));
   for (std::size_t i = 0; i < kControlCount; ++i) {
-    const ControlSpec& spec = kDialogControls[i];
-    SCOPED_TRACE(spec.calledBy);
+    const ControlSpec& entry = kDialogControls[i];
+    SCOPED_TRACE(entry.calledBy);
     Fl_Widget* widget = window_->child(static_cast<int>(i));
     EXPECT_EQ(widget, host_->controlAt(i)) << "template order is child order";
-    EXPECT_EQ(widget->x(), (spec.x * u.x + 2) / 4);
-    EXPECT_EQ(widget->y(), (spec.y * u.y + 4) / 8);
-    EXPECT_EQ(widget->w(), (spec.width * u.x + 2) / 4);
-    EXPECT_EQ(widget->h(), (spec.height * u.y + 4) / 8);
-    if (spec.controlClass != ControlClass::Edit) {
-      EXPECT_STREQ(widget->label() != nullptr ? widget->label() : "", spec.text);
+    EXPECT_EQ(widget->x(), (entry.x * u.x + 2) / 4);
+    EXPECT_EQ(widget->y(), (entry.y * u.y + 4) / 8);
+    EXPECT_EQ(widget->w(), (entry.width * u.x + 2) / 4);
+    EXPECT_EQ(widget->h(), (entry.height * u.y + 4) / 8);
+    if (entry.controlClass != ControlClass::Edit) {
+      EXPECT_STREQ(widget->label() != nullptr ? widget->label() : "", entry.text);
     }
     EXPECT_EQ(widget->labelfont(), host_->font().face);
   }
@@ -681,7 +681,7 @@ class ChooserTest : public HostTest {
     HostTest::TearDown();
   }
 
-  // The request the file commands make (Part of the front end: filter, title, extension).
+  // The request the file commands make: their filter, title and default extension.
   bool choose(std::uint32_t flags) {
     FileChooserRequest request{};
     request.structSize = 76;
