@@ -64,7 +64,9 @@ class RecordingDriver : public PpdevDriver {
  private:
   static std::string describe(int fd, unsigned long request, void* argument) {
     std::string on = " fd" + std::to_string(fd);
-    auto byte = [&] { return " " + byteText(*static_cast<unsigned char*>(argument)); };
+    auto byte = [&] {
+      return std::string(" ").append(byteText(*static_cast<unsigned char*>(argument)));
+    };
     if (request == PPCLAIM) return "PPCLAIM" + on;
     if (request == PPRELEASE) return "PPRELEASE" + on;
     if (request == PPDATADIR) {
