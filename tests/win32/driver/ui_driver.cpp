@@ -134,8 +134,8 @@ void expectStartupBox(ProgramUnderTest& program, CheckLog& log, const std::strin
   log.check(dialog != nullptr && !IsWindowVisible(dialog),
             what + ": the dialog is not shown while the box is open");
   expectOneMessageBox(program, log, text, {IDOK}, nullptr, IDOK, what);
-  program.waitMainDialog();
-  log.check(true, what + ": the dialog opens after the box");
+  HWND shown = program.waitMainDialog();
+  log.check(IsWindowEnabled(shown) != FALSE, what + ": the dialog opens, usable, after the box");
 }
 
 // A code that shows whether CODE SET reached the adapter: byte 0 of console memory.
