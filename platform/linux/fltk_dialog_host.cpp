@@ -25,8 +25,8 @@
 
 #include "front_end/main_dialog.h"
 #include "platform/linux/file_chooser.h"
+#include "platform/linux/posix_files.h"
 #include "platform/linux/text_conversion.h"
-#include "tests/front_end/posix_files.h"
 
 namespace {
 

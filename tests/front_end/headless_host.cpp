@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "front_end/main_dialog.h"
-#include "tests/front_end/posix_files.h"
+#include "platform/linux/posix_files.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // CreateFileA and its friends over POSIX open/read/write/lseek/close.
-#include "tests/front_end/posix_files.h"
+#include "platform/linux/posix_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
