@@ -18,7 +18,7 @@ const char* controlClassName(ControlClass controlClass) {
 }
 
 // clang-format off
-const std::array<ControlSpec, kControlCount> kDialogControls = {{
+const std::array<ControlDefinition, kControlCount> kDialogControls = {{
   {kIdCodeSet, ControlClass::Button, "CODE SET", 151, 39, 47, 13,
    kChildVisible | kBsDefPushButton | kWsTabStop, "CODE SET button"},
   {kIdHelp, ControlClass::Button, "HELP", 158, 77, 27, 14,
@@ -53,7 +53,7 @@ const std::array<ControlSpec, kControlCount> kDialogControls = {{
 }};
 // clang-format on
 
-const DialogTemplateSpec kDialogTemplate = {
+const DialogTemplateDefinition kDialogTemplate = {
     "DIALOG1",
     kWsPopup | kWsVisible | kWsCaption | kWsSysMenu | kWsMinimizeBox | kDsModalFrame | kDsSetFont,
     0,
@@ -72,8 +72,8 @@ const DialogTemplateSpec kDialogTemplate = {
     0x0411,
 };
 
-const ControlSpec* findControl(int id) {
-  for (const ControlSpec& control : kDialogControls) {
+const ControlDefinition* findControl(int id) {
+  for (const ControlDefinition& control : kDialogControls) {
     if (control.id == id && id != kIdUnaddressed) return &control;
   }
   return nullptr;

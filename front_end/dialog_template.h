@@ -51,7 +51,7 @@ inline constexpr std::uint32_t kSsLeft = 0x0u;
 enum class ControlClass : std::uint16_t { Button = 0x80, Edit = 0x81, Static = 0x82 };
 const char* controlClassName(ControlClass controlClass);  // "BUTTON", "EDIT", "STATIC"
 
-struct ControlSpec {
+struct ControlDefinition {
   int id;
   ControlClass controlClass;
   const char* text;                  // ASCII
@@ -61,9 +61,9 @@ struct ControlSpec {
 };
 
 inline constexpr std::size_t kControlCount = 15;
-extern const std::array<ControlSpec, kControlCount> kDialogControls;
+extern const std::array<ControlDefinition, kControlCount> kDialogControls;
 
-struct DialogTemplateSpec {
+struct DialogTemplateDefinition {
   const char* name;  // "DIALOG1"
   std::uint32_t style;
   std::uint32_t extendedStyle;
@@ -79,6 +79,6 @@ struct DialogTemplateSpec {
   std::uint16_t language;    // 0x0411, Japanese
 };
 
-extern const DialogTemplateSpec kDialogTemplate;
+extern const DialogTemplateDefinition kDialogTemplate;
 
-const ControlSpec* findControl(int id);
+const ControlDefinition* findControl(int id);

@@ -43,13 +43,13 @@ int dialogUnitsToPixels(int units, int base, int divisor) {
   return static_cast<int>(product >= 0 ? (product + half) / divisor : (product - half) / divisor);
 }
 
-PixelRect controlRect(const ControlSpec& control, BaseUnits units) {
+PixelRect controlRect(const ControlDefinition& control, BaseUnits units) {
   return {dialogUnitsToPixels(control.x, units.x, 4), dialogUnitsToPixels(control.y, units.y, 8),
           dialogUnitsToPixels(control.width, units.x, 4),
           dialogUnitsToPixels(control.height, units.y, 8)};
 }
 
-PixelRect dialogRect(const DialogTemplateSpec& dialog, BaseUnits units) {
+PixelRect dialogRect(const DialogTemplateDefinition& dialog, BaseUnits units) {
   return {dialogUnitsToPixels(dialog.x, units.x, 4), dialogUnitsToPixels(dialog.y, units.y, 8),
           dialogUnitsToPixels(dialog.width, units.x, 4),
           dialogUnitsToPixels(dialog.height, units.y, 8)};

@@ -29,9 +29,9 @@ struct DialogFont {
 
 // MulDiv(units, base, divisor): rounded to the nearest pixel.
 int dialogUnitsToPixels(int units, int base, int divisor);
-PixelRect controlRect(const ControlSpec& control, BaseUnits units);
+PixelRect controlRect(const ControlDefinition& control, BaseUnits units);
 // The client area of the dialog.
-PixelRect dialogRect(const DialogTemplateSpec& dialog, BaseUnits units);
+PixelRect dialogRect(const DialogTemplateDefinition& dialog, BaseUnits units);
 
 // Needs the display. A Japanese gothic face when one is installed (IPA P Gothic, then IPA
 // Gothic), else FLTK's sans; pointSize at the screen's DPI (96 when it reports none).

@@ -214,7 +214,7 @@ constexpr double kLoopWakeSeconds = 0.5;
 
 }  // namespace
 
-ControlKind controlKind(const ControlSpec& control) {
+ControlKind controlKind(const ControlDefinition& control) {
   const std::uint32_t buttonStyle = control.style & 0xFu;
   switch (control.controlClass) {
     case ControlClass::Button:
@@ -430,7 +430,7 @@ bool FltkDialogHost::openDialog(const char* templateName) {
   window_->callback(onWindowClose, this);
 
   for (std::size_t i = 0; i < kControlCount; ++i) {
-    const ControlSpec& entry = kDialogControls[i];
+    const ControlDefinition& entry = kDialogControls[i];
     PixelRect r = controlRect(entry, units_);
     Fl_Widget* widget = nullptr;
     switch (controlKind(entry)) {

@@ -21,7 +21,7 @@ using DialogProcedure = std::intptr_t (*)(DialogHandle dialog, std::uint32_t mes
 
 // What kind of FLTK widget stands for a control of the table.
 enum class ControlKind { PushButton, CheckBox, RadioButton, GroupBox, Label, LineEdit, CodeEdit };
-ControlKind controlKind(const ControlSpec& control);
+ControlKind controlKind(const ControlDefinition& control);
 
 class FltkDialogHost : public DialogServices {
  public:

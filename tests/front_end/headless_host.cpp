@@ -61,7 +61,7 @@ void HeadlessHost::openDialog(const char* commandLine) {
 
 void HeadlessHost::createWindow() {
   controls_.clear();
-  for (const ControlSpec& layout : kDialogControls) {
+  for (const ControlDefinition& layout : kDialogControls) {
     if (layout.id == kIdUnaddressed) continue;
     controls_[layout.id] = Control{&layout, layout.text, kUnchecked};
   }
@@ -93,7 +93,7 @@ bool HeadlessHost::click(int id) {
     std::size_t last = at + 1;
     while (last < kDialogControls.size() && (kDialogControls[last].style & kWsGroup) == 0) ++last;
     for (std::size_t i = first; i < last; ++i) {
-      const ControlSpec& member = kDialogControls[i];
+      const ControlDefinition& member = kDialogControls[i];
       if (member.controlClass == ControlClass::Button &&
           (member.style & kButtonTypeMask) == kBsAutoRadioButton) {
         controls_[member.id].check = kUnchecked;

@@ -140,7 +140,7 @@ class HeadlessHost : public DialogServices {
 
  private:
   struct Control {
-    const ControlSpec* layout;
+    const ControlDefinition* layout;
     std::string text;
     std::int32_t check = kUnchecked;
   };

@@ -193,7 +193,7 @@ TEST_F(HostTest, TheWindowFollowsTheControlTable) {
 
   ASSERT_EQ(window_->children(), static_cast<int>(kControlCount));
   for (std::size_t i = 0; i < kControlCount; ++i) {
-    const ControlSpec& entry = kDialogControls[i];
+    const ControlDefinition& entry = kDialogControls[i];
     SCOPED_TRACE(entry.calledBy);
     Fl_Widget* widget = window_->child(static_cast<int>(i));
     EXPECT_EQ(widget, host_->controlAt(i)) << "template order is child order";

@@ -115,7 +115,7 @@ TEST(DialogUnitsTest, ScaleByTheBaseUnitsRoundingAsMulDiv) {
     EXPECT_EQ(dialogUnitsToPixels(c.units, c.base, c.divisor), c.pixels)
         << c.units << "*" << c.base << "/" << c.divisor;
   }
-  const ControlSpec& codeField = *findControl(kIdCodeField);  // 5, 20, 143 x 145
+  const ControlDefinition& codeField = *findControl(kIdCodeField);  // 5, 20, 143 x 145
   PixelRect r = controlRect(codeField, BaseUnits{6, 12});
   EXPECT_EQ(r.x, 8);  // 7.5
   EXPECT_EQ(r.y, 30);
