@@ -10,23 +10,6 @@ void (*lineClearer)() = nullptr;
 
 }  // namespace
 
-const char* statusText(StatusCode code) {
-  switch (code) {
-    case kStatusNoResponse:
-      return "ERR NO RESPONSE";
-    case kStatusExitModeError:
-      return "EXIT MODE ERR ";
-    case kStatusNoGameRunning:
-      return "NOT GAME RUN";
-    case kStatusReadSumError:
-      return "READ DATA SUM ERR";
-    case kStatusWriteSumError:
-      return "WRITE DATA SUM ERR";
-    default:
-      return nullptr;
-  }
-}
-
 int exitStatusFor(StatusCode code) {
   if (code == kStatusOk) {
     return kExitOk;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/app_state.h"
+#include "common/status_text.h"
 
 // sysexits(3) values, so scripts can tell a bad command line from a bad file or device.
 inline constexpr int kExitOk = 0;
@@ -13,8 +14,6 @@ inline constexpr int kExitIoError = 74;
 inline constexpr const char* kProgramName = "zekucode-cli";
 inline constexpr const char* kVersionText = "1.30";
 
-// The status-table text of a failing StatusCode, or null for a code that is not in the table.
-const char* statusText(StatusCode code);
 // 1 to 5 for -1 to -5, 0 for success; a code the passes never return counts as an I/O error.
 int exitStatusFor(StatusCode code);
 

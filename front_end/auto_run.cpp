@@ -15,23 +15,6 @@ bool autoRunArmed() {
 
 }  // namespace
 
-const char* statusText(StatusCode code) {
-  switch (code) {
-    case kStatusNoResponse:
-      return "ERR NO RESPONSE";
-    case kStatusExitModeError:
-      return "EXIT MODE ERR ";
-    case kStatusNoGameRunning:
-      return "NOT GAME RUN";
-    case kStatusReadSumError:
-      return "READ DATA SUM ERR";
-    case kStatusWriteSumError:
-      return "WRITE DATA SUM ERR";
-    default:
-      return nullptr;
-  }
-}
-
 void updateAutoRun() {
   DialogServices& ui = dialogServices();
   DialogHandle dialog = appState.dialogHandle;

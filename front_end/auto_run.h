@@ -2,9 +2,7 @@
 #pragma once
 
 #include "common/app_state.h"
-
-// The status table's text for a code, or nullptr for a code that shows nothing.
-const char* statusText(StatusCode code);
+#include "common/status_text.h"
 
 void updateAutoRun();
 // Pauses an armed timer while the message is open, so that the next tick comes a whole period

@@ -3,39 +3,20 @@
 
 #include <iconv.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/expected_help_lines.h"
 #include "tests/front_end/front_end_fixture.h"
 
 namespace {
 
 using HelpTest = FrontEndTest;
 
-// The box's 21 lines as a reader sees them, typed independently of the escaped source bytes.
-const std::vector<std::string> kExpectedLines = {
-    "ZEKUCODE VER 1.30 for PS-ZEKU VER3.2 ",
-    "",
-    " ex. DCODE ",
-    "D01F1234,1234 comment",
-    "801F1238,4321 comment",
-    "",
-    "ex. NORMAL CODE",
-    "801F1234,1234 test1",
-    "301F1233,0012 test2",
-    "",
-    "#801F1234,4321 区切り記号,が9文字目でないとコメント行となる",
-    "アドレス８桁 ,（カンマ） データ４桁　それ以外は無視または誤書込",
-    "サポート 80,30,81,82,31,32,50,D0,D1,D2,D3 E0,E1,E2,E3",
-    "81/31->AND 82/32->OR   比較コードは４個まで連続可能",
-    "AUTORUN  [  ]秒  チェックすると指定した時間ごとコードを実行します",
-    "FILE WRITE------FILEで指定されたファイル名でコード欄をファイルに保存します",
-    "FILE READ-------FILEで指定されたファイルをコード欄にロードします",
-    "CODE SET--------コードを実行します",
-    "CODE CLEAR------コード欄をクリアします",
-    "HELP------------本ヘルプです",
-    "LPT-------------プリンタポート番号を指定します。",
-};
+// The box's 21 lines as a reader sees them.
+const std::vector<std::string> kExpectedLines(std::begin(kExpectedHelpLines),
+                                              std::end(kExpectedHelpLines));
 
 // Shift-JIS (code page 932) to UTF-8 with glibc's iconv; empty with a failure on bad bytes.
 std::string fromShiftJis(const std::string& bytes) {

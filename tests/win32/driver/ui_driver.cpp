@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/direct_port.h"
+#include "tests/expected_help_lines.h"
 #include "tests/win32/driver/ui_session.h"
 
 namespace {
@@ -357,31 +358,6 @@ int autoRun(const Paths& paths, CheckLog& log) {
   return 0;
 }
 
-// The help text as the user reads it: 21 lines, each ended by a line feed.
-constexpr const char* kHelpLines[] = {
-    "ZEKUCODE VER 1.30 for PS-ZEKU VER3.2 ",
-    "",
-    " ex. DCODE ",
-    "D01F1234,1234 comment",
-    "801F1238,4321 comment",
-    "",
-    "ex. NORMAL CODE",
-    "801F1234,1234 test1",
-    "301F1233,0012 test2",
-    "",
-    "#801F1234,4321 区切り記号,が9文字目でないとコメント行となる",
-    "アドレス８桁 ,（カンマ） データ４桁　それ以外は無視または誤書込",
-    "サポート 80,30,81,82,31,32,50,D0,D1,D2,D3 E0,E1,E2,E3",
-    "81/31->AND 82/32->OR   比較コードは４個まで連続可能",
-    "AUTORUN  [  ]秒  チェックすると指定した時間ごとコードを実行します",
-    "FILE WRITE------FILEで指定されたファイル名でコード欄をファイルに保存します",
-    "FILE READ-------FILEで指定されたファイルをコード欄にロードします",
-    "CODE SET--------コードを実行します",
-    "CODE CLEAR------コード欄をクリアします",
-    "HELP------------本ヘルプです",
-    "LPT-------------プリンタポート番号を指定します。",
-};
-
 std::wstring fromUtf8(const std::string& text) {
   std::wstring out(text.size(), L'\0');
   const int length =
@@ -403,7 +379,7 @@ std::string toShiftJis(const std::wstring& text) {
 int help(const Paths& paths, CheckLog& log) {
   log.expectNumber(GetACP(), 932, "the ANSI code page under test is 932");
   std::string expectedUtf8;
-  for (const char* line : kHelpLines) expectedUtf8 += std::string(line) + "\n";
+  for (const char* line : kExpectedHelpLines) expectedUtf8 += std::string(line) + "\n";
   const std::wstring expectedUnicode = fromUtf8(expectedUtf8);
   const std::string expectedShiftJis = toShiftJis(expectedUnicode);
   log.expectNumber(static_cast<long long>(expectedShiftJis.size()), 741,
