@@ -11,28 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "common/app_state.h"
+#include "front_end/dialog_template.h"
 #include "platform/win32/direct_port.h"
 #include "tests/expected_help_lines.h"
 #include "tests/win32/driver/ui_session.h"
 
 namespace {
-
-// Control ids of the dialog "DIALOG1".
-constexpr int kCodeSet = 1;
-constexpr int kFileRead = 3;
-constexpr int kCodeClear = 4;
-constexpr int kFileWrite = 5;
-constexpr int kCodeField = 1000;
-constexpr int kPortField = 1001;
-constexpr int kSecondsField = 1008;
-constexpr int kFileNameField = 1009;
-constexpr int kHelp = 1024;
-constexpr int kAutoRun = 1031;
-constexpr int kRadio378 = 1049;
-constexpr int kRadio278 = 1050;
-constexpr int kRadioEtc = 1052;
-
-constexpr std::uint32_t kMemorySize = 2097152;
 
 struct Paths {
   std::string bin;
@@ -51,8 +36,8 @@ std::uint8_t patternByte(std::uint32_t offset) {
 }
 
 std::vector<std::uint8_t> patternMemory() {
-  std::vector<std::uint8_t> memory(kMemorySize);
-  for (std::uint32_t i = 0; i < kMemorySize; ++i) memory[i] = patternByte(i);
+  std::vector<std::uint8_t> memory(kMemoryImageSize);
+  for (std::uint32_t i = 0; i < kMemoryImageSize; ++i) memory[i] = patternByte(i);
   return memory;
 }
 
@@ -120,7 +105,7 @@ struct StartCase {
 
 void expectRadios(ProgramUnderTest& program, CheckLog& log, int checkedRadio,
                   const std::string& what) {
-  for (int radio : {kRadio378, kRadio278, kRadioEtc}) {
+  for (int radio : {kIdRadio378, kIdRadio278, kIdRadioEtc}) {
     log.expectNumber(program.itemCheck(radio), radio == checkedRadio ? BST_CHECKED : 0,
                      what + ": radio " + std::to_string(radio));
   }
@@ -145,8 +130,8 @@ constexpr char kProbeCode[] = "30000000,0077 probe\r\n";
 void expectProbe(ProgramUnderTest& program, CheckLog& log, const std::string& memoryFile,
                  bool reaches, const std::string& what) {
   std::vector<std::uint8_t> want = readWholeFile(memoryFile);
-  program.setItemText(kCodeField, kProbeCode);
-  program.click(kCodeSet);
+  program.setItemText(kIdCodeField, kProbeCode);
+  program.click(kIdCodeSet);
   if (reaches) {
     expectNoMessageBox(program, log, what);
     want[0] = 0x77;
@@ -174,40 +159,41 @@ int startCase(const Paths& paths, CheckLog& log, const StartCase& row) {
   log.check(frame.left == 0 && frame.top == 0, what + ": the dialog sits at 0,0 (" +
                                                    std::to_string(frame.left) + "," +
                                                    std::to_string(frame.top) + ")");
-  log.expectText(program.itemText(kPortField), row.portText, what + ": port field");
+  log.expectText(program.itemText(kIdPortField), row.portText, what + ": port field");
   expectRadios(program, log, row.checkedRadio, what);
-  log.expectNumber(program.itemCheck(kAutoRun), 0, what + ": AUTORUN unchecked");
-  log.expectText(program.itemText(kCodeField), "", what + ": code field");
-  log.expectText(program.itemText(kSecondsField), "0", what + ": seconds field");
-  log.expectText(program.itemText(kFileNameField), "", what + ": file-name field");
+  log.expectNumber(program.itemCheck(kIdAutoRun), 0, what + ": AUTORUN unchecked");
+  log.expectText(program.itemText(kIdCodeField), "", what + ": code field");
+  log.expectText(program.itemText(kIdSecondsField), "0", what + ": seconds field");
+  log.expectText(program.itemText(kIdFileNameField), "", what + ": file-name field");
 
   expectProbe(program, log, memory, row.adapterAnswers, what);
-  log.expectText(program.itemText(kPortField), row.portText, what + ": port field after CODE SET");
-  if (row.checkedRadio == kRadio278) {
+  log.expectText(program.itemText(kIdPortField), row.portText,
+                 what + ": port field after CODE SET");
+  if (row.checkedRadio == kIdRadio278) {
     // A click on another radio button of the group moves the check; the port follows at the
     // next CODE SET, and the field shows the table's text.
-    program.click(kRadio378);
-    expectRadios(program, log, kRadio378, what + ", 378h clicked");
+    program.click(kIdRadio378);
+    expectRadios(program, log, kIdRadio378, what + ", 378h clicked");
     expectProbe(program, log, memory, true, what + ", 378h clicked");
-    log.expectText(program.itemText(kPortField), "378", what + ", 378h clicked: port field");
-  } else if (row.checkedRadio == kRadioEtc) {
+    log.expectText(program.itemText(kIdPortField), "378", what + ", 378h clicked: port field");
+  } else if (row.checkedRadio == kIdRadioEtc) {
     // With ETC the port field's own text is the port, read afresh at each CODE SET.
-    program.setItemText(kPortField, "378");
+    program.setItemText(kIdPortField, "378");
     expectProbe(program, log, memory, true, what + ", port field 378");
-    expectRadios(program, log, kRadioEtc, what + ", port field 378");
+    expectRadios(program, log, kIdRadioEtc, what + ", port field 378");
   }
   expectEscapeEnds(program, log);
   return 0;
 }
 
 int startNoArgument(const Paths& paths, CheckLog& log) {
-  return startCase(paths, log, {"", "378", kRadio378, true});
+  return startCase(paths, log, {"", "378", kIdRadio378, true});
 }
 int startArgument2(const Paths& paths, CheckLog& log) {
-  return startCase(paths, log, {"2", "278", kRadio278, false});
+  return startCase(paths, log, {"2", "278", kIdRadio278, false});
 }
 int startArgument3bc(const Paths& paths, CheckLog& log) {
-  return startCase(paths, log, {"3BC", "3BC", kRadioEtc, false});
+  return startCase(paths, log, {"3BC", "3BC", kIdRadioEtc, false});
 }
 
 std::string wordCode(const char* type, std::uint32_t offset, std::uint32_t value) {
@@ -250,14 +236,14 @@ int codeSet(const Paths& paths, CheckLog& log) {
 
   ProgramUnderTest program(paths.simProgram(), "", simEnvironment(memory, ""));
   program.waitMainDialog();
-  program.setItemText(kCodeField, codeText);
+  program.setItemText(kIdCodeField, codeText);
   screenshot(paths, "dialog");
-  program.click(kCodeSet);
+  program.click(kIdCodeSet);
   expectNoMessageBox(program, log, "CODE SET");
   expectMemory(log, memory, want, "CODE SET changes exactly the coded bytes");
 
-  program.setItemText(kCodeField, "");
-  program.click(kCodeSet);
+  program.setItemText(kIdCodeField, "");
+  program.click(kIdCodeSet);
   expectNoMessageBox(program, log, "CODE SET with an empty code field");
   expectMemory(log, memory, want, "CODE SET with an empty code field changes nothing");
   expectEscapeEnds(program, log);
@@ -282,8 +268,8 @@ int faultCase(const Paths& paths, CheckLog& log, const FaultCase& row) {
     program.waitMainDialog();
     expectNoMessageBox(program, log, what + ": start-up check");
   }
-  program.setItemText(kCodeField, kProbeCode);
-  program.click(kCodeSet);
+  program.setItemText(kIdCodeField, kProbeCode);
+  program.click(kIdCodeSet);
   if (std::strcmp(row.fault, "read-sum") == 0) screenshot(paths, "status-box");
   expectOneMessageBox(program, log, row.codeSetText, {IDOK}, nullptr, IDOK, what + ": CODE SET");
   if (std::strcmp(row.fault, "write-sum") != 0) {
@@ -325,12 +311,12 @@ int autoRun(const Paths& paths, CheckLog& log) {
   writeWholeFile(memory, initial);
   ProgramUnderTest program(paths.simProgram(), "", simEnvironment(memory, ""));
   program.waitMainDialog();
-  program.setItemText(kCodeField, "30000000,00AA\r\n");
-  program.setItemText(kSecondsField, "1");
+  program.setItemText(kIdCodeField, "30000000,00AA\r\n");
+  program.setItemText(kIdSecondsField, "1");
   log.check(!waitMemoryByte(memory, 0xAA, 1500), "no run before AUTORUN is checked");
 
-  program.click(kAutoRun);
-  log.expectNumber(program.itemCheck(kAutoRun), BST_CHECKED, "AUTORUN checked");
+  program.click(kIdAutoRun);
+  log.expectNumber(program.itemCheck(kIdAutoRun), BST_CHECKED, "AUTORUN checked");
   const DWORD armed = GetTickCount();
   constexpr int kRuns = 3;
   int runs = 0;
@@ -345,14 +331,14 @@ int autoRun(const Paths& paths, CheckLog& log) {
                                  " ms for " + std::to_string(runs) + " runs)");
   expectNoMessageBox(program, log, "AUTORUN");
 
-  program.click(kAutoRun);
-  log.expectNumber(program.itemCheck(kAutoRun), 0, "AUTORUN unchecked");
+  program.click(kIdAutoRun);
+  log.expectNumber(program.itemCheck(kIdAutoRun), 0, "AUTORUN unchecked");
   // A run that was already due when the box was unchecked may still land.
   Sleep(300);
   patchFile(memory, 0, 0x00);
   log.check(!waitMemoryByte(memory, 0xAA, 3000), "no run after AUTORUN is unchecked");
 
-  program.click(kAutoRun);
+  program.click(kIdAutoRun);
   log.check(waitMemoryByte(memory, 0xAA, 5000), "AUTORUN checked again runs again");
   expectEscapeEnds(program, log);
   return 0;
@@ -388,7 +374,7 @@ int help(const Paths& paths, CheckLog& log) {
   const std::string memory = paths.inWork("memory.bin");
   ProgramUnderTest program(paths.simProgram(), "", simEnvironment(memory, ""));
   program.waitMainDialog();
-  program.clickAsync(kHelp);
+  program.clickAsync(kIdHelp);
   HWND box = program.waitMessageBox();
   log.check(box != nullptr, "HELP shows a box");
   if (box == nullptr) return 0;
@@ -413,7 +399,7 @@ int help(const Paths& paths, CheckLog& log) {
   screenshot(paths, "help-box");
 
   // With no owner, each further click opens a further box.
-  program.clickAsync(kHelp);
+  program.clickAsync(kIdHelp);
   const DWORD start = GetTickCount();
   while (program.messageBoxes().size() < 2 && GetTickCount() - start < kStepTimeoutMs) Sleep(25);
   log.expectNumber(static_cast<long long>(program.messageBoxes().size()), 2,
@@ -477,7 +463,7 @@ std::string asText(const std::vector<std::uint8_t>& bytes) {
 
 void fileWrite(ProgramUnderTest& program, CheckLog& log, const std::string& path,
                const std::string& what) {
-  program.clickAsync(kFileWrite);
+  program.clickAsync(kIdFileWrite);
   chooseInOpenDialog(program, log, path, what);
 }
 
@@ -491,7 +477,7 @@ int fileCommands(const Paths& paths, CheckLog& log) {
   ProgramUnderTest program(paths.simProgram(), "", simEnvironment(memory, ""));
   program.waitMainDialog();
 
-  program.setItemText(kCodeField, first);
+  program.setItemText(kIdCodeField, first);
   fileWrite(program, log, codes, "FILE WRITE to a new name");
   program.settle();
   expectNoMessageBox(program, log, "FILE WRITE to a new name asks nothing");
@@ -499,9 +485,9 @@ int fileCommands(const Paths& paths, CheckLog& log) {
   if (fileExists(codes)) {
     log.expectText(asText(readWholeFile(codes)), first, "the new file holds the code field");
   }
-  log.expectText(program.itemText(kFileNameField), codes, "the file-name field shows the path");
+  log.expectText(program.itemText(kIdFileNameField), codes, "the file-name field shows the path");
 
-  program.setItemText(kCodeField, second);
+  program.setItemText(kIdCodeField, second);
   fileWrite(program, log, codes, "FILE WRITE to an existing file, No");
   expectOneMessageBox(program, log, "FILE OVERWRITE YES/NO?", {IDYES, IDNO}, program.mainDialog(),
                       IDNO, "FILE WRITE to an existing file, No");
@@ -512,16 +498,17 @@ int fileCommands(const Paths& paths, CheckLog& log) {
                       IDYES, "FILE WRITE to an existing file, Yes");
   log.expectText(asText(readWholeFile(codes)), second, "after Yes the file holds the new text");
 
-  program.click(kCodeClear);
+  program.click(kIdCodeClear);
   expectNoMessageBox(program, log, "CODE CLEAR asks nothing");
-  log.expectText(program.itemText(kCodeField), "", "CODE CLEAR empties the code field");
-  log.expectText(program.itemText(kFileNameField), codes, "CODE CLEAR leaves the file-name field");
+  log.expectText(program.itemText(kIdCodeField), "", "CODE CLEAR empties the code field");
+  log.expectText(program.itemText(kIdFileNameField), codes,
+                 "CODE CLEAR leaves the file-name field");
 
-  program.clickAsync(kFileRead);
+  program.clickAsync(kIdFileRead);
   chooseInOpenDialog(program, log, codes, "FILE READ");
   program.settle();
   expectNoMessageBox(program, log, "FILE READ");
-  log.expectText(program.itemText(kCodeField), second, "FILE READ gives the saved code text");
+  log.expectText(program.itemText(kIdCodeField), second, "FILE READ gives the saved code text");
 
   // A file another program holds open without sharing can be neither read nor written.
   const std::string held = paths.inWork("held.cod");
@@ -529,11 +516,11 @@ int fileCommands(const Paths& paths, CheckLog& log) {
   HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   log.check(holder != INVALID_HANDLE_VALUE, "the driver holds held.cod without sharing");
-  program.clickAsync(kFileRead);
+  program.clickAsync(kIdFileRead);
   chooseInOpenDialog(program, log, held, "FILE READ of a held file");
   expectOneMessageBox(program, log, "FILE NOT OPEN", {IDOK}, program.mainDialog(), IDOK,
                       "FILE READ of a held file");
-  log.expectText(program.itemText(kCodeField), second, "the code field keeps its text");
+  log.expectText(program.itemText(kIdCodeField), second, "the code field keeps its text");
   fileWrite(program, log, held, "FILE WRITE to a held file");
   expectOneMessageBox(program, log, "FILE NOT OPEN \n NO WRITE", {IDOK}, program.mainDialog(), IDOK,
                       "FILE WRITE to a held file");
@@ -548,8 +535,8 @@ int fileCommands(const Paths& paths, CheckLog& log) {
 int directPort(const Paths& paths, CheckLog& log) {
   ProgramUnderTest program(paths.directProgram(), "", {});
   expectStartupBox(program, log, "ERR NO RESPONSE", "zekucode.exe");
-  program.setItemText(kCodeField, kProbeCode);
-  program.click(kCodeSet);
+  program.setItemText(kIdCodeField, kProbeCode);
+  program.click(kIdCodeSet);
   expectOneMessageBox(program, log, "ERR NO RESPONSE", {IDOK}, nullptr, IDOK,
                       "zekucode.exe: CODE SET");
   expectEscapeEnds(program, log);
