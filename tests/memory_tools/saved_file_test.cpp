@@ -1,0 +1,127 @@
+// Saved files: the envelope is checked on reading, and a failed write leaves nothing behind.
+#include "memory_tools/saved_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr SavedFileMagic kMagic = {'Z', 'K', 'T', 'E', 'S', 'T', '\r', '\n'};
+
+class SavedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::path(::testing::TempDir()) /
+             ("saved_file_" +
+              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    path = (folder / "session").string();
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::vector<std::uint8_t> fileBytes() const {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void putFileBytes(const std::vector<std::uint8_t>& bytes) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  std::size_t filesInFolder() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+  }
+
+  fs::path folder;
+  std::string path;
+  const std::vector<std::uint8_t> payload{1, 2, 3, 0, 0xFF, 0x80, 7};
+};
+
+TEST(Crc32Test, MatchesTheCommonCheckValueAndContinuesOverPieces) {
+  const std::string text = "123456789";
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  EXPECT_EQ(crc32(bytes), 0xCBF43926u);
+  EXPECT_EQ(crc32(bytes.subspan(4), crc32(bytes.first(4))), 0xCBF43926u);
+  EXPECT_EQ(crc32({}), 0u);
+}
+
+TEST_F(SavedFileTest, WhatIsWrittenReadsBackAndReplacesTheOldFile) {
+  std::string error;
+  ASSERT_TRUE(writeSavedFile(path, kMagic, 3, std::vector<std::uint8_t>(100, 9), error)) << error;
+  ASSERT_TRUE(writeSavedFile(path, kMagic, 3, payload, error)) << error;
+  std::vector<std::uint8_t> read;
+  EXPECT_EQ(readSavedFile(path, kMagic, 3, read, error), SavedFileCheck::Ok) << error;
+  EXPECT_EQ(read, payload);
+  EXPECT_EQ(fileBytes().size(), 8 + 4 + 8 + payload.size() + 4);
+  EXPECT_EQ(filesInFolder(), 1u) << "no temporary file is left beside it";
+}
+
+TEST_F(SavedFileTest, EveryDamageIsToldApartAndGivesNoPayload) {
+  std::string error;
+  ASSERT_TRUE(writeSavedFile(path, kMagic, 3, payload, error)) << error;
+  const std::vector<std::uint8_t> good = fileBytes();
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    SavedFileCheck expected;
+  };
+  std::vector<Case> cases;
+  auto flipped = [&](std::size_t at) {
+    auto bytes = good;
+    bytes[at] ^= 0x01;
+    return bytes;
+  };
+  cases.push_back({"another magic", flipped(0), SavedFileCheck::NotOurs});
+  cases.push_back({"empty file", {}, SavedFileCheck::NotOurs});
+  cases.push_back({"another version", flipped(8), SavedFileCheck::OtherVersion});
+  cases.push_back({"size field", flipped(12), SavedFileCheck::Damaged});
+  cases.push_back({"payload byte", flipped(20 + 3), SavedFileCheck::Damaged});
+  cases.push_back({"checksum byte", flipped(good.size() - 1), SavedFileCheck::Damaged});
+  cases.push_back(
+      {"cut short", std::vector(good.begin(), good.end() - 1), SavedFileCheck::Damaged});
+  cases.push_back(
+      {"header only", std::vector(good.begin(), good.begin() + 12), SavedFileCheck::Damaged});
+  auto longer = good;
+  longer.push_back(0);
+  cases.push_back({"a byte appended", longer, SavedFileCheck::Damaged});
+
+  for (const Case& c : cases) {
+    putFileBytes(c.bytes);
+    std::vector<std::uint8_t> read{42};
+    error.clear();
+    EXPECT_EQ(readSavedFile(path, kMagic, 3, read, error), c.expected) << c.what;
+    EXPECT_EQ(read, std::vector<std::uint8_t>{42}) << c.what;
+    EXPECT_NE(error.find(path), std::string::npos) << c.what << ": " << error;
+  }
+
+  fs::remove(path);
+  std::vector<std::uint8_t> read;
+  EXPECT_EQ(readSavedFile(path, kMagic, 3, read, error), SavedFileCheck::CannotOpen);
+}
+
+TEST_F(SavedFileTest, AFailedWriteLeavesTheOldFileAndNoNewOne) {
+  std::string error;
+  ASSERT_TRUE(writeSavedFile(path, kMagic, 1, payload, error)) << error;
+  const auto before = fileBytes();
+
+  // The rename cannot replace a folder: every step up to it succeeds, then it fails.
+  const std::string folderInTheWay = (folder / "in_the_way").string();
+  fs::create_directory(folderInTheWay);
+  fs::create_directory(folderInTheWay + "/keep");
+  EXPECT_FALSE(writeFileReplacing(folderInTheWay, payload, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(fs::is_directory(folderInTheWay));
+
+  EXPECT_FALSE(writeFileReplacing((folder / "no_such_folder" / "x").string(), payload, error));
+  EXPECT_EQ(fileBytes(), before);
+  EXPECT_EQ(filesInFolder(), 2u) << "only the session and the folder in the way";
+}
+
+}  // namespace
