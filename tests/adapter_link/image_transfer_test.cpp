@@ -126,9 +126,12 @@ TEST_F(ImageTransferTest, BlocksTravelInAddressOrderOneConversationEach) {
   std::memset(appState.memoryImage + 2 * kBlockSize, 0x11, kBlockSize);
   const std::vector<std::uint8_t> before = adapter.memory();
   EXPECT_EQ(writeDirtyBlocks(recordReport), kStatusOk);
-  std::vector<std::uint8_t> expected = before;
-  std::memset(expected.data() + 2 * kBlockSize, 0x11, kBlockSize);
-  EXPECT_TRUE(adapter.memory() == expected);
+  // The console now holds the image's block 2 and, everywhere else, what it held before.
+  ASSERT_EQ(adapter.memory().size(), before.size());
+  for (std::size_t block = 0; block < before.size() / kBlockSize; ++block) {
+    const std::uint8_t* expected = block == 2 ? imageBlock(2) : before.data() + block * kBlockSize;
+    EXPECT_EQ(std::memcmp(consoleBlock(block), expected, kBlockSize), 0) << block;
+  }
   EXPECT_EQ(lastOf(adapter.blockCommands()), (Block{kWrite, 0x80000500u, 256}));
   expectCleanProtocol();
 }

@@ -106,9 +106,9 @@ TEST(CliParse, RecordsLeftOutAreReportedEvenWithoutVerbose) {
 // Comment lines of 15 bytes, one longer line to reach the length, then the code line.
 std::string textEndingInCodeLineAt(std::size_t end, const std::string& codeLine) {
   const std::size_t prefix = end - codeLine.size();
-  std::string text;
   const std::size_t longLine = 15 + prefix % 15;
-  text += "#" + std::string(longLine - 3, 'x') + "\r\n";
+  std::string text = "#";
+  text.append(longLine - 3, 'x').append("\r\n");
   while (text.size() < prefix) {
     text += "#xxxxxxxxxxxx\r\n";
   }
