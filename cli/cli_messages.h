@@ -3,6 +3,7 @@
 
 #include "common/app_state.h"
 #include "common/status_text.h"
+#include "common/version.h"
 
 // sysexits(3) values, so scripts can tell a bad command line from a bad file or device.
 inline constexpr int kExitOk = 0;
@@ -12,7 +13,6 @@ inline constexpr int kExitCannotCreate = 73;
 inline constexpr int kExitIoError = 74;
 
 inline constexpr const char* kProgramName = "zekucode-cli";
-inline constexpr const char* kVersionText = "1.30";
 
 // 1 to 5 for -1 to -5, 0 for success; a code the passes never return counts as an I/O error.
 int exitStatusFor(StatusCode code);

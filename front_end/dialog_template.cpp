@@ -1,6 +1,8 @@
 // The dialog "DIALOG1": template properties and the 15 controls in template order.
 #include "front_end/dialog_template.h"
 
+#include "front_end/program_texts.h"
+
 namespace {
 constexpr std::uint32_t kChildVisible = kWsChild | kWsVisible;
 }
@@ -62,7 +64,7 @@ const DialogTemplateDefinition kDialogTemplate = {
     0,
     207,
     191,
-    "ZEKUCODE",
+    kProgramName,
     9,
     0,
     0,

@@ -5,6 +5,7 @@
 
 #include "adapter_link/port_device.h"
 #include "front_end/main_dialog.h"
+#include "front_end/program_texts.h"
 #include "platform/win32/win32_dialog_services.h"
 
 #ifdef ZEKUCODE_VIRTUAL_ADAPTER
@@ -34,7 +35,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   std::string error;
   VirtualAdapter* adapter = makeVirtualAdapterFromEnvironment(error);
   if (adapter == nullptr) {
-    MessageBoxA(nullptr, error.c_str(), "ZEKUCODE", MB_OK);
+    MessageBoxA(nullptr, error.c_str(), kProgramName, MB_OK);
     return kBadSimulatorSetting;
   }
   usePortDevice(adapter);
