@@ -1,5 +1,5 @@
-// The printer port's registers and handshake bits as the link drives them. Internal to the
-// adapter link.
+// The printer port's registers and handshake bits as the link drives them. The register offsets
+// are also for the port devices on the PC side; the rest is internal to the adapter link.
 #pragma once
 
 #include <cstdint>

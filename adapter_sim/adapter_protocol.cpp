@@ -238,8 +238,8 @@ void AdapterProtocol::closeHeader() {
   const std::uint32_t lengthHigh = std::uint32_t{header_[4]} << 8 | header_[5];
   length_ = std::uint32_t{header_[6]} << 8 | header_[7];
   const bool inRange = address >= kConsoleMemoryBase &&
-                       address - kConsoleMemoryBase <= kConsoleMemorySize &&
-                       length_ <= kConsoleMemorySize - (address - kConsoleMemoryBase);
+                       address - kConsoleMemoryBase <= kMemoryImageSize &&
+                       length_ <= kMemoryImageSize - (address - kConsoleMemoryBase);
   if (lengthHigh != 0 || !inRange) reject();
   offset_ = rejected_ ? 0 : address - kConsoleMemoryBase;
   index_ = 0;

@@ -8,7 +8,7 @@
 
 #include "adapter_sim/virtual_adapter.h"
 
-ConsoleMemory::ConsoleMemory() : bytes_(kConsoleMemorySize, 0) {}
+ConsoleMemory::ConsoleMemory() : bytes_(kMemoryImageSize, 0) {}
 
 namespace {
 
@@ -18,11 +18,11 @@ bool createZeroImage(const char* path, std::string& error) {
     error = "cannot create it";
     return false;
   }
-  const std::vector<char> zeros(kConsoleMemorySize, 0);
+  const std::vector<char> zeros(kMemoryImageSize, 0);
   out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
   out.flush();
   if (!out) {
-    error = "cannot fill it with 2097152 zero bytes";
+    error = "cannot fill it with " + std::to_string(kMemoryImageSize) + " zero bytes";
     return false;
   }
   return true;
@@ -51,9 +51,9 @@ bool ConsoleMemory::attach(const char* path, std::string& error) {
       error = "cannot take its size: " + code.message();
       return false;
     }
-    if (size != kConsoleMemorySize) {
-      error = "it holds " + std::to_string(size) +
-              " bytes, but a console memory image is 2097152 bytes; the file is left as it is";
+    if (size != kMemoryImageSize) {
+      error = "it holds " + std::to_string(size) + " bytes, but a console memory image is " +
+              std::to_string(kMemoryImageSize) + " bytes; the file is left as it is";
       return false;
     }
   }
@@ -64,10 +64,10 @@ bool ConsoleMemory::attach(const char* path, std::string& error) {
     return false;
   }
   // Read aside first so that a failed read leaves the memory as it was.
-  std::vector<std::uint8_t> image(kConsoleMemorySize);
+  std::vector<std::uint8_t> image(kMemoryImageSize);
   file.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
   if (file.gcount() != static_cast<std::streamsize>(image.size())) {
-    error = "cannot read its 2097152 bytes";
+    error = "cannot read its " + std::to_string(kMemoryImageSize) + " bytes";
     return false;
   }
   file.clear();

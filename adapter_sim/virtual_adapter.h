@@ -1,14 +1,14 @@
 // A register-level model of the adapter and the console behind it, wired to one printer-port
-// address. The link cannot tell it from hardware; it can be told to misbehave.
+// address. The link cannot tell it from hardware; it can be told to misbehave. It keeps its own
+// register bits and protocol values, written from the device's side, so that it checks the
+// link rather than repeating it; only the console memory's place and size are shared.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "adapter_link/port_device.h"
-
-// Console memory 0x80000000-0x801FFFFF.
-inline constexpr std::size_t kConsoleMemorySize = 2097152;
+#include "common/app_state.h"
 
 struct SimFault {
   enum class Kind {
@@ -37,7 +37,7 @@ class VirtualAdapter : public PortDevice {
   VirtualAdapter(const VirtualAdapter&) = delete;
   VirtualAdapter& operator=(const VirtualAdapter&) = delete;
 
-  // Backs console memory by a file of exactly 2,097,152 bytes (created zero-filled when
+  // Backs console memory by a file of exactly kMemoryImageSize bytes (created zero-filled when
   // missing). Every completed block write reaches the file at once. False, with a message,
   // when the file cannot be opened or created or has another size (it is left untouched).
   bool attachMemoryFile(const char* path, std::string& error);
@@ -47,7 +47,7 @@ class VirtualAdapter : public PortDevice {
   // drops its line after the PC's line drops. 0 answers at the next read.
   void setLatency(std::uint32_t raiseAfterReads, std::uint32_t dropAfterReads);
 
-  std::uint8_t* memory();  // kConsoleMemorySize bytes
+  std::uint8_t* memory();  // kMemoryImageSize bytes
   const std::uint8_t* memory() const;
 
   // What it has seen, for tests and summaries.

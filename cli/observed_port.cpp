@@ -7,11 +7,12 @@
 // (selectPort) starts the count of accesses afresh.
 #include "cli/observed_port.h"
 
+#include "adapter_link/port_registers.h"
+
 namespace {
 
 constexpr std::uint8_t kIdle = 0x00;
 constexpr std::uint8_t kProbeOffer = 0x13;  // nibble 3 with the PC's line raised
-constexpr std::uint16_t kControlOffset = 2;
 
 }  // namespace
 
@@ -31,7 +32,7 @@ std::uint8_t ObservedPort::readByte(std::uint16_t address) {
 }
 
 void ObservedPort::writeByte(std::uint16_t address, std::uint8_t value) {
-  if (address == static_cast<std::uint16_t>(dataAddress_ + kControlOffset)) {
+  if (address == static_cast<std::uint16_t>(dataAddress_ + kControlRegisterOffset)) {
     lastAccessWasIdleWrite_ = false;
     lastOfferWasProbe_ = false;
     idleFollowsProbe_ = false;

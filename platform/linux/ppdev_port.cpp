@@ -17,11 +17,10 @@
 #include <system_error>
 #include <utility>
 
+#include "adapter_link/port_registers.h"
+
 namespace {
 
-// Register offsets from the base (data) address.
-constexpr std::uint16_t kStatusOffset = 1;
-constexpr std::uint16_t kControlOffset = 2;
 // PPDATADIR's argument: 0 drives the data lines (forward), nonzero lets them float.
 constexpr int kDataForward = 0;
 // What a read of an address nobody answers gives on an ISA bus.
@@ -176,9 +175,9 @@ std::uint8_t PpdevPort::readByte(std::uint16_t address) {
   unsigned long request;
   if (address == base_) {
     request = PPRDATA;
-  } else if (address == static_cast<std::uint16_t>(base_ + kStatusOffset)) {
+  } else if (address == static_cast<std::uint16_t>(base_ + kStatusRegisterOffset)) {
     request = PPRSTATUS;
-  } else if (address == static_cast<std::uint16_t>(base_ + kControlOffset)) {
+  } else if (address == static_cast<std::uint16_t>(base_ + kControlRegisterOffset)) {
     request = PPRCONTROL;
   } else {
     return kEmptyBus;
@@ -195,7 +194,7 @@ void PpdevPort::writeByte(std::uint16_t address, std::uint8_t value) {
   unsigned char byte = value;
   if (address == base_) {
     driver_.ioctl(fd_, PPWDATA, &byte);
-  } else if (address == static_cast<std::uint16_t>(base_ + kControlOffset)) {
+  } else if (address == static_cast<std::uint16_t>(base_ + kControlRegisterOffset)) {
     driver_.ioctl(fd_, PPWCONTROL, &byte);
   }
   // The status register cannot be written; ppdev has no call for it.

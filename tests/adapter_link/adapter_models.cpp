@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/app_state.h"
+
 namespace {
 
 constexpr std::uint8_t kLineRaised = 0x08;
 // Status bits 0-2 are not wired to the adapter; they carry noise the link must ignore.
 constexpr std::uint8_t kUnusedStatusBits = 0x05;
-constexpr std::uint32_t kConsoleBase = 0x80000000u;
-constexpr std::size_t kConsoleBytes = 2097152;
 
 std::uint8_t encodeAnswer(int nibble) {
   return static_cast<std::uint8_t>((((nibble ^ 0x08) & 0x0F) << 4) | kUnusedStatusBits);
@@ -113,7 +113,7 @@ int ScriptedAdapter::answer(int) {
 }
 
 ProtocolAdapter::ProtocolAdapter(RecordingPort& port, std::uint16_t dataAddress)
-    : HandshakeAdapter(port, dataAddress), memory_(kConsoleBytes) {}
+    : HandshakeAdapter(port, dataAddress), memory_(kMemoryImageSize) {}
 
 void ProtocolAdapter::error(const std::string& what) {
   errors_.push_back(what);
@@ -152,7 +152,7 @@ int ProtocolAdapter::answerByte() {
       return 0x74;
     case Phase::Data:
       if (command_ == 0x01) {
-        const std::size_t offset = address_ - kConsoleBase + count_;
+        const std::size_t offset = address_ - kConsoleMemoryBase + count_;
         return offset < memory_.size() ? memory_[offset] : 0;
       }
       return 0;
@@ -201,7 +201,8 @@ void ProtocolAdapter::byteReceived(int byte) {
                    header_[2] << 8 | header_[3];
         length_ = static_cast<std::uint32_t>(header_[4]) << 24 | header_[5] << 16 |
                   header_[6] << 8 | header_[7];
-        if (address_ < kConsoleBase || address_ - kConsoleBase + length_ > memory_.size()) {
+        if (address_ < kConsoleMemoryBase ||
+            address_ - kConsoleMemoryBase + length_ > memory_.size()) {
           char text[64];
           std::snprintf(text, sizeof text, "block %08X+%X outside console memory",
                         static_cast<unsigned>(address_), static_cast<unsigned>(length_));
@@ -216,7 +217,7 @@ void ProtocolAdapter::byteReceived(int byte) {
     case Phase::Data:
       if (command_ == 0x01) {
         if (byte != 0) error("a read filler byte that is not 00");
-        const std::size_t offset = address_ - kConsoleBase + count_;
+        const std::size_t offset = address_ - kConsoleMemoryBase + count_;
         sum_ = static_cast<std::uint8_t>(sum_ + (offset < memory_.size() ? memory_[offset] : 0));
       } else {
         received_.push_back(static_cast<std::uint8_t>(byte));
@@ -237,11 +238,11 @@ void ProtocolAdapter::byteReceived(int byte) {
       if (command_ == 0x02) {
         if (corruptWrites_ > 0) {
           --corruptWrites_;
-        } else if (address_ >= kConsoleBase &&
-                   address_ - kConsoleBase + received_.size() <= memory_.size()) {
+        } else if (address_ >= kConsoleMemoryBase &&
+                   address_ - kConsoleMemoryBase + received_.size() <= memory_.size()) {
           // A block whose sum the adapter gets wrong is taken as not arrived.
           std::copy(received_.begin(), received_.end(),
-                    memory_.begin() + (address_ - kConsoleBase));
+                    memory_.begin() + (address_ - kConsoleMemoryBase));
         }
       }
       blockCommands_.push_back({command_, address_, length_});

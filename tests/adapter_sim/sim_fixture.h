@@ -38,13 +38,13 @@ class SimTest : public ::testing::Test {
   // Console memory with a pattern that no block shares with another.
   void fillConsoleMemory() {
     std::uint32_t x = 0x12345678u;
-    for (std::size_t i = 0; i < kConsoleMemorySize; ++i) {
+    for (std::size_t i = 0; i < kMemoryImageSize; ++i) {
       x = x * 1664525u + 1013904223u;
       adapter->memory()[i] = static_cast<std::uint8_t>(x >> 24);
     }
   }
   std::vector<std::uint8_t> consoleMemory() const {
-    return std::vector<std::uint8_t>(adapter->memory(), adapter->memory() + kConsoleMemorySize);
+    return std::vector<std::uint8_t>(adapter->memory(), adapter->memory() + kMemoryImageSize);
   }
 
   // The PC side of one raw conversation step: the answer to every byte sent.

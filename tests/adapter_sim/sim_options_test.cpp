@@ -125,7 +125,7 @@ class MemoryFile : public ::testing::Test {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
   static std::vector<std::uint8_t> pattern() {
-    std::vector<std::uint8_t> bytes(kConsoleMemorySize);
+    std::vector<std::uint8_t> bytes(kMemoryImageSize);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
     }
@@ -141,7 +141,7 @@ TEST_F(MemoryFile, MissingFileIsCreatedZeroFilled) {
   std::string error;
   ASSERT_TRUE(adapter.attachMemoryFile(path.string().c_str(), error)) << error;
   const auto file = readFile();
-  EXPECT_EQ(file, std::vector<std::uint8_t>(kConsoleMemorySize, 0));
+  EXPECT_EQ(file, std::vector<std::uint8_t>(kMemoryImageSize, 0));
   EXPECT_EQ(adapter.memory()[5], 0) << "memory is what the file holds";
 }
 
@@ -150,7 +150,7 @@ TEST_F(MemoryFile, ExistingImageIsLoaded) {
   VirtualAdapter adapter;
   std::string error;
   ASSERT_TRUE(adapter.attachMemoryFile(path.string().c_str(), error)) << error;
-  EXPECT_EQ(std::vector<std::uint8_t>(adapter.memory(), adapter.memory() + kConsoleMemorySize),
+  EXPECT_EQ(std::vector<std::uint8_t>(adapter.memory(), adapter.memory() + kMemoryImageSize),
             pattern());
 }
 
@@ -171,8 +171,8 @@ TEST_P(MemoryFileSize, OtherSizeIsRefusedAndLeftAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MemoryFileSize,
-                         ::testing::Values(std::size_t{0}, std::size_t{100}, kConsoleMemorySize - 1,
-                                           kConsoleMemorySize + 1),
+                         ::testing::Values(std::size_t{0}, std::size_t{100}, kMemoryImageSize - 1,
+                                           kMemoryImageSize + 1),
                          [](const auto& info) { return "bytes" + std::to_string(info.param); });
 
 TEST_F(MemoryFile, DirectoryIsRefused) {

@@ -110,7 +110,7 @@ TEST(CliSet, ChangesExactlyTheBytesTheCodesName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const Memory before = c.memoryFileExists ? patternMemory() : Memory(kConsoleBytes, '\0');
+    const Memory before = c.memoryFileExists ? patternMemory() : Memory(kMemoryImageSize, '\0');
     if (c.memoryFileExists) {
       writeFile(dir.file("ram"), before);
     }
@@ -321,7 +321,7 @@ TEST(CliDump, ReadsTheCoveringBlocksAndWritesExactlyTheRange) {
 
     const std::uint32_t address = static_cast<std::uint32_t>(std::stoul(c.address, nullptr, 16));
     const std::size_t length = std::stoul(c.length, nullptr, 16);
-    EXPECT_TRUE(readFile(dir.file("out")) == memory.substr(address - kConsoleBase, length));
+    EXPECT_TRUE(readFile(dir.file("out")) == memory.substr(address - kConsoleMemoryBase, length));
 
     std::vector<TraceAccess> accesses;
     ASSERT_TRUE(parseTrace(readFile(dir.file("trace")), accesses));

@@ -77,7 +77,7 @@ TEST(CliEvery, SignalDuringARunLetsEveryBlockOfItFinish) {
     const bool writing = waitUntil(
         [&] {
           const std::string ram = readFile(dir.file("ram"));
-          return ram.size() == kConsoleBytes && static_cast<std::uint8_t>(ram[0]) == kMark;
+          return ram.size() == kMemoryImageSize && static_cast<std::uint8_t>(ram[0]) == kMark;
         },
         kLongWait);
     kill(child, SIGTERM);

@@ -137,8 +137,8 @@ void writeFile(const std::filesystem::path& path, const std::string& content) {
 }
 
 std::string patternMemory() {
-  std::string memory(kConsoleBytes, '\0');
-  for (std::size_t offset = 0; offset < kConsoleBytes; ++offset) {
+  std::string memory(kMemoryImageSize, '\0');
+  for (std::size_t offset = 0; offset < kMemoryImageSize; ++offset) {
     memory[offset] = static_cast<char>(patternByte(offset));
   }
   return memory;

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/app_state.h"
+
 struct CliRun {
   int exitStatus = -1;  // -1: the child did not exit normally
   std::string out;
@@ -45,9 +47,6 @@ bool waitUntil(Predicate predicate, std::chrono::milliseconds limit) {
   }
   return true;
 }
-
-inline constexpr std::size_t kConsoleBytes = 2097152;
-inline constexpr std::uint32_t kConsoleBase = 0x80000000u;
 
 // A console memory file whose every byte differs from its neighbours' in a known way.
 std::string patternMemory();
