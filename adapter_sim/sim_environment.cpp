@@ -3,19 +3,18 @@
 
 #include "adapter_sim/virtual_adapter.h"
 
-VirtualAdapter* makeVirtualAdapterFromEnvironment(std::string& error) {
+std::unique_ptr<VirtualAdapter> makeVirtualAdapterFromEnvironment(std::string& error) {
   SimFault fault;
   const char* faultName = std::getenv("ZEKUCODE_SIM_FAULT");
   if (!parseSimFault(faultName, fault, error)) {
     error = "ZEKUCODE_SIM_FAULT: " + error;
     return nullptr;
   }
-  auto* adapter = new VirtualAdapter(0x378);
+  auto adapter = std::make_unique<VirtualAdapter>(0x378);
   const char* memoryFile = std::getenv("ZEKUCODE_SIM_RAM");
   if (memoryFile != nullptr && *memoryFile != '\0' &&
       !adapter->attachMemoryFile(memoryFile, error)) {
     error = "ZEKUCODE_SIM_RAM=" + std::string(memoryFile) + ": " + error;
-    delete adapter;
     return nullptr;
   }
   adapter->setFault(fault);

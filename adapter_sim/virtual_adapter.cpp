@@ -109,11 +109,10 @@ void VirtualAdapter::State::writeData(std::uint8_t value) {
   }
 }
 
-VirtualAdapter::VirtualAdapter(std::uint16_t dataAddress) : state_(new State(dataAddress)) {}
+VirtualAdapter::VirtualAdapter(std::uint16_t dataAddress)
+    : state_(std::make_unique<State>(dataAddress)) {}
 
-VirtualAdapter::~VirtualAdapter() {
-  delete state_;
-}
+VirtualAdapter::~VirtualAdapter() = default;
 
 bool VirtualAdapter::attachMemoryFile(const char* path, std::string& error) {
   return state_->memory.attach(path, error);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "adapter_link/port_device.h"
@@ -67,10 +68,10 @@ class VirtualAdapter : public PortDevice {
 
  private:
   struct State;
-  State* state_;
+  std::unique_ptr<State> state_;
 };
 
 // For the -sim executables: a virtual adapter at 0x378 configured from ZEKUCODE_SIM_RAM (the
 // memory file; none: memory only) and ZEKUCODE_SIM_FAULT (a fault name). Null, with a
 // message, when either is bad.
-VirtualAdapter* makeVirtualAdapterFromEnvironment(std::string& error);
+std::unique_ptr<VirtualAdapter> makeVirtualAdapterFromEnvironment(std::string& error);

@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   std::string error;
-  std::unique_ptr<VirtualAdapter> adapter(makeVirtualAdapterFromEnvironment(error));
+  const std::unique_ptr<VirtualAdapter> adapter = makeVirtualAdapterFromEnvironment(error);
   if (!adapter) {
     std::fprintf(stderr, "zekucode-sim: %s\n", error.c_str());
     return 1;

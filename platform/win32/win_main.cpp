@@ -9,6 +9,7 @@
 #include "platform/win32/win32_dialog_services.h"
 
 #ifdef ZEKUCODE_VIRTUAL_ADAPTER
+#include <memory>
 #include <string>
 
 #include "adapter_sim/virtual_adapter.h"
@@ -33,12 +34,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // A run against a memory file or a fault the user did not ask for would mislead: say what is
   // wrong and stop before the window opens.
   std::string error;
-  VirtualAdapter* adapter = makeVirtualAdapterFromEnvironment(error);
-  if (adapter == nullptr) {
+  const std::unique_ptr<VirtualAdapter> adapter = makeVirtualAdapterFromEnvironment(error);
+  if (!adapter) {
     MessageBoxA(nullptr, error.c_str(), kProgramName, MB_OK);
     return kBadSimulatorSetting;
   }
-  usePortDevice(adapter);
+  usePortDevice(adapter.get());
 #else
   static DirectPort port;
   usePortDevice(&port);

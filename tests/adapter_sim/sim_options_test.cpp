@@ -235,7 +235,7 @@ TEST_F(SimEnvironment, NothingSetGivesAHealthyAdapterWithMemoryOnly) {
   ::unsetenv("ZEKUCODE_SIM_RAM");
   ::unsetenv("ZEKUCODE_SIM_FAULT");
   std::string error;
-  std::unique_ptr<VirtualAdapter> adapter(makeVirtualAdapterFromEnvironment(error));
+  const std::unique_ptr<VirtualAdapter> adapter = makeVirtualAdapterFromEnvironment(error);
   ASSERT_NE(adapter, nullptr) << error;
   EXPECT_TRUE(adapter->claim(0x378));
   EXPECT_EQ(adapter->memory()[0x1234], 0);
@@ -246,7 +246,7 @@ TEST_F(SimEnvironment, TakesTheFileAndTheFault) {
   ::setenv("ZEKUCODE_SIM_RAM", path.string().c_str(), 1);
   ::setenv("ZEKUCODE_SIM_FAULT", "no-game", 1);
   std::string error;
-  std::unique_ptr<VirtualAdapter> adapter(makeVirtualAdapterFromEnvironment(error));
+  const std::unique_ptr<VirtualAdapter> adapter = makeVirtualAdapterFromEnvironment(error);
   ASSERT_NE(adapter, nullptr) << error;
   EXPECT_EQ(adapter->memory()[0x1234], pattern()[0x1234]);
 
