@@ -1,10 +1,10 @@
 // The AUTORUN box and timer 1110, and the status messages that pause the timer while open.
 #include "front_end/auto_run.h"
 
+#include "common/number_text.h"
 #include "front_end/dialog_services.h"
 #include "front_end/dialog_template.h"
 #include "front_end/main_dialog.h"
-#include "front_end/number_text.h"
 #include "front_end/program_texts.h"
 
 namespace {

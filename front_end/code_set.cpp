@@ -8,10 +8,10 @@
 #include "adapter_link/nibble_link.h"
 #include "code_list/code_interpreter.h"
 #include "code_list/code_text_parser.h"
+#include "common/number_text.h"
 #include "front_end/auto_run.h"
 #include "front_end/dialog_services.h"
 #include "front_end/dialog_template.h"
-#include "front_end/number_text.h"
 
 namespace {
 

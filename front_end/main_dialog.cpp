@@ -1,13 +1,13 @@
 // The program's entry, the dialog procedure's routing, and the field set-up at WM_INITDIALOG.
 #include "front_end/main_dialog.h"
 
+#include "common/number_text.h"
 #include "front_end/auto_run.h"
 #include "front_end/code_file_commands.h"
 #include "front_end/code_set.h"
 #include "front_end/dialog_services.h"
 #include "front_end/dialog_template.h"
 #include "front_end/help_text.h"
-#include "front_end/number_text.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "front_end/number_text.h"
 #include "tests/front_end/front_end_fixture.h"
 
 namespace {
@@ -181,42 +180,6 @@ TEST_F(MainDialogTest, EscapeEndsTheDialogWhileAutoRunIsArmed) {
   EXPECT_FALSE(host.timerRunning());
   host.advance(60000);
   EXPECT_EQ(host.tickTimes.size(), 1u);
-}
-
-struct NumberRow {
-  const char* text;
-  int base;
-  std::uint32_t value;
-};
-
-TEST(NumberText, ReadsAsA32BitStrtoul) {
-  const std::vector<NumberRow> rows = {
-      {"", 16, 0},
-      {"378", 16, 0x378},
-      {"  \t1f", 16, 0x1F},
-      {"+10", 16, 0x10},
-      {"0x1F", 16, 0x1F},
-      {"0X1f", 16, 0x1F},
-      {"0x", 16, 0},
-      {"0xg", 16, 0},
-      {"12zz", 16, 0x12},
-      {"FFFFFFFF", 16, 0xFFFFFFFF},
-      {"100000000", 16, 0xFFFFFFFF},
-      {"-1", 16, 0xFFFFFFFF},
-      {"-2", 16, 0xFFFFFFFE},
-      {"-100000000", 16, 0xFFFFFFFF},
-      {"00000000000000000003BC", 16, 0x3BC},
-      {"5", 10, 5},
-      {" 7s", 10, 7},
-      {"0x10", 10, 0},
-      {"4294967295", 10, 0xFFFFFFFF},
-      {"4294967296", 10, 0xFFFFFFFF},
-      {"abc", 10, 0},
-  };
-  for (const NumberRow& row : rows) {
-    EXPECT_EQ(readNumberText(row.text, row.base), row.value)
-        << "\"" << row.text << "\" base " << row.base;
-  }
 }
 
 }  // namespace

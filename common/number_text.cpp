@@ -1,5 +1,7 @@
-// The 32-bit strtoul rule for hexadecimal and decimal fields.
-#include "front_end/number_text.h"
+// The 32-bit strtoul rule for hexadecimal and decimal fields, and the strict decimal reader.
+#include "common/number_text.h"
+
+#include <charconv>
 
 namespace {
 
@@ -16,7 +18,7 @@ bool isCSpace(char c) {
 
 }  // namespace
 
-std::uint32_t readNumberText(const char* text, int base) {
+std::uint32_t readNumberText(const char* text, int base, const char** end) {
   const char* p = text;
   while (isCSpace(*p)) ++p;
   bool negative = false;
@@ -27,6 +29,7 @@ std::uint32_t readNumberText(const char* text, int base) {
   // "0x" counts as a prefix only when a digit follows; "0xg" reads as 0.
   if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digitValue(p[2]) < 16) p += 2;
 
+  const char* digits = p;
   std::uint64_t magnitude = 0;
   bool overflow = false;
   for (; digitValue(*p) < base; ++p) {
@@ -37,7 +40,19 @@ std::uint32_t readNumberText(const char* text, int base) {
       magnitude = 0xFFFFFFFFu;
     }
   }
+  if (end != nullptr) *end = p == digits ? text : p;
   if (overflow) return 0xFFFFFFFFu;
   const auto value = static_cast<std::uint32_t>(magnitude);
   return negative ? 0u - value : value;
+}
+
+bool readStrictDecimal(std::string_view text, std::uint32_t& value) {
+  // from_chars takes no sign, no blank and no prefix for an unsigned type; what is left to
+  // refuse is an empty text and characters after the digits.
+  std::uint32_t result = 0;
+  const char* const last = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), last, result);
+  if (error != std::errc{} || stop != last || text.empty()) return false;
+  value = result;
+  return true;
 }
