@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "adapter_sim/virtual_adapter.h"
+#include "common/number_text.h"
 
 namespace {
 
@@ -31,14 +32,9 @@ constexpr const char* kKnownNames =
 
 // Decimal digits only, below the value that stands for "unlimited".
 bool readCount(const char* text, std::uint32_t& count) {
-  if (*text == '\0') return false;
-  std::uint64_t value = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + static_cast<std::uint64_t>(*p - '0');
-    if (value >= 0xFFFFFFFFu) return false;
-  }
-  count = static_cast<std::uint32_t>(value);
+  std::uint32_t value = 0;
+  if (!readStrictDecimal(text, value) || value == SimFault{}.count) return false;
+  count = value;
   return true;
 }
 
