@@ -8,6 +8,7 @@
 
 #include "cli/cli_messages.h"
 #include "common/app_state.h"
+#include "common/number_text.h"
 
 #if defined(ZEKUCODE_HAVE_PPDEV)
 #include "platform/linux/ppdev_port.h"
@@ -60,10 +61,10 @@ int makePlatformPort(const CliOptions& options, AdapterSession& session) {
 }  // namespace
 
 int openAdapterSession(const CliOptions& options, AdapterSession& session) {
-  // Like the port field: at most 255 characters, read with strtoul base 16.
+  // Like the port field: at most 255 characters, read as the window reads them.
   std::strncpy(appState.portText, options.portText, kPortTextSize - 1);
   appState.portText[kPortTextSize - 1] = '\0';
-  appState.portBase = static_cast<std::uint32_t>(std::strtoul(appState.portText, nullptr, 16));
+  appState.portBase = readNumberText(appState.portText, 16);
 
   if (options.traceFile != nullptr) {
     session.trace = std::fopen(options.traceFile, "wb");

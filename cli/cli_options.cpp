@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/app_state.h"
+#include "common/number_text.h"
 
 const char* const kUsageText =
     "usage: zekucode-cli [--port HEX | --sim RAMFILE [--sim-fault NAME]] [--trace FILE] [-v]\n"
@@ -47,18 +48,6 @@ unsigned hexDigitValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
   if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
   return static_cast<unsigned>(c - 'A' + 10);
-}
-
-bool parseStrictDecimal(const char* text, std::uint32_t& value) {
-  if (*text == '\0') return false;
-  std::uint64_t result = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return false;
-    result = result * 10 + static_cast<unsigned>(*c - '0');
-    if (result > 0xFFFFFFFFu) return false;
-  }
-  value = static_cast<std::uint32_t>(result);
-  return true;
 }
 
 // -v may stand anywhere, before or after the command ("set -v FILE"); the reader takes it
@@ -106,7 +95,7 @@ bool parseSetOperands(ArgumentReader& reader, CliOptions& options, std::string& 
     if (std::strcmp(argument, "--every") == 0) {
       const char* seconds = nullptr;
       if (!takeValue(reader, "--every", seconds, error)) return false;
-      if (!parseStrictDecimal(seconds, options.everySeconds) || options.everySeconds == 0 ||
+      if (!readStrictDecimal(seconds, options.everySeconds) || options.everySeconds == 0 ||
           options.everySeconds > kMaxEverySeconds) {
         error = std::string("--every: '") + seconds + "' is not a number of seconds from 1 to " +
                 std::to_string(kMaxEverySeconds);
@@ -185,6 +174,15 @@ bool parseFileOperand(ArgumentReader& reader, const char* command, CliOptions& o
 
 }  // namespace
 
+bool isPortText(const char* text) {
+  // The port field keeps 255 characters; what lies beyond them is never read.
+  char field[kPortTextSize] = {};
+  std::strncpy(field, text, kPortTextSize - 1);
+  const char* end = nullptr;
+  readNumberText(field, 16, &end);
+  return end != field;
+}
+
 bool parseStrictHex(const char* text, std::uint32_t& value) {
   const char* digits = text;
   if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
@@ -215,6 +213,10 @@ bool parseArguments(int argc, char** argv, CliOptions& options, std::string& err
     }
     if (std::strcmp(argument, "--port") == 0) {
       if (!takeValue(reader, argument, options.portText, error)) return false;
+      if (!isPortText(options.portText)) {
+        error = std::string("--port: '") + options.portText + "' is not a hexadecimal port address";
+        return false;
+      }
       options.portGiven = true;
     } else if (std::strcmp(argument, "--sim") == 0) {
       if (!takeValue(reader, argument, options.simMemoryFile, error)) return false;

@@ -8,7 +8,7 @@ enum class CliCommand { Parse, Set, Check, Dump, Help, Version };
 
 struct CliOptions {
   CliCommand command = CliCommand::Help;
-  // The port text as the port field would hold it; read with strtoul base 16 later.
+  // The port text as the port field would hold it; read with readNumberText base 16 later.
   const char* portText = "378";
   bool portGiven = false;
   const char* simMemoryFile = nullptr;  // --sim: the virtual adapter instead of a port
@@ -30,5 +30,9 @@ bool parseArguments(int argc, char** argv, CliOptions& options, std::string& err
 // A whole argument as a hexadecimal number: an optional 0x, then digits only, no sign, no
 // blanks, at most 32 bits. Used where a stray character must not quietly read as 0.
 bool parseStrictHex(const char* text, std::uint32_t& value);
+
+// A text the port field reads a number from: readNumberText base 16 finds at least one digit
+// in its first 255 characters ("12zz" does, "zz" and "" do not).
+bool isPortText(const char* text);
 
 extern const char* const kUsageText;

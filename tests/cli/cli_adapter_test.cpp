@@ -201,8 +201,8 @@ TEST(CliExitStatus, EachFailureHasItsStatusAndNamesWhatFailed) {
        "dump: cannot write /dev/full: No space left on device"},
       // No parallel port here: either none is built in, or claiming it fails with its reason.
       {{"--port", "378", "check"}, 74, "378: "},
-      // Read as the port field is read: no hex digits make port 0, which selects no port.
-      {{"--port", "zz", "check"}, 1, "the port text 'zz' reads as port 0"},
+      // Port 0 selects no port: the link talks to nothing and says so.
+      {{"--port", "0", "check"}, 1, "the port text '0' reads as port 0"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -216,6 +216,27 @@ TEST(CliExitStatus, EachFailureHasItsStatusAndNamesWhatFailed) {
     } else {
       EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+  }
+}
+
+// --port reads its text as the window's port field does; the port the check then names is
+// the low 16 bits of that number (no parallel port answers here, so the check fails on it).
+TEST(CliPort, ReadsThePortTextAsThePortFieldDoes) {
+  const struct {
+    const char* text;
+    const char* named;  // what stderr says about the port
+  } cases[] = {
+      {"378", "port 0378: "},       {"0x378", "port 0378: "},
+      {"  278", "port 0278: "},     {"3bczz", "port 03BC: "},
+      {"100000378", "port FFFF: "},  // beyond 32 bits: 0xFFFFFFFF, as in the window
+      {"-1", "port FFFF: "},        {"10000", "the port text '10000' reads as port 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const CliRun run = runCli({"--port", c.text, "check"});
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_NE(run.exitStatus, 64);
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
   }
 }
 
