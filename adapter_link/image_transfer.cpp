@@ -2,13 +2,13 @@
 // block, ten attempts of the block command, the first failure reported once and returned.
 #include "adapter_link/image_transfer.h"
 
+#include "adapter_link/adapter_check.h"
 #include "adapter_link/command_protocol.h"
 #include "adapter_link/nibble_link.h"
 
 namespace {
 
 constexpr int kBlockAttempts = 10;
-constexpr std::int32_t kExitStatusNoGame = 1;
 
 using BlockCommand = std::int32_t (*)(std::uint8_t* slice, std::uint32_t address);
 
@@ -38,9 +38,8 @@ StatusCode transferDirtyBlocks(BlockCommand command, StatusCode attemptsFailed,
       transferred = command(slice, address) == 0;
     }
     if (!transferred) return fail(report, attemptsFailed);
-    const std::int32_t exitStatus = exitCommandMode();
-    if (exitStatus < 0) return fail(report, kStatusExitModeError);
-    if (exitStatus == kExitStatusNoGame) return fail(report, kStatusNoGameRunning);
+    const StatusCode ended = endCommandMode();
+    if (ended != kStatusOk) return fail(report, ended);
   }
   return kStatusOk;
 }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "adapter_link/command_protocol.h"
+#include "adapter_link/adapter_check.h"
 #include "adapter_link/image_transfer.h"
 #include "adapter_link/nibble_link.h"
 #include "cli/cli_messages.h"
@@ -240,18 +240,8 @@ int runSetCommand(const CliOptions& options, AdapterSession& session) {
 
 int runCheckCommand(const CliOptions& options, AdapterSession& session) {
   selectPort(appState.portBase);
-  StatusCode status = kStatusOk;
   std::int32_t exitResult = 0;
-  if (syncAdapter() != 0) {
-    status = kStatusNoResponse;
-  } else {
-    exitResult = exitCommandMode();
-    if (exitResult < 0) {
-      status = kStatusExitModeError;
-    } else if (exitResult == 1) {
-      status = kStatusNoGameRunning;
-    }
-  }
+  const StatusCode status = checkAdapterResponds(&exitResult);
   if (status != kStatusOk) {
     message("check: port %04X: %s", static_cast<unsigned>(appState.portBase & 0xFFFF),
             statusText(status));

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "adapter_link/command_protocol.h"
+#include "adapter_link/adapter_check.h"
 #include "adapter_link/image_transfer.h"
 #include "adapter_link/nibble_link.h"
 #include "code_list/code_interpreter.h"
@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char kPortNameTable[][kPortNameSlot] = {"378", "278"};
-constexpr std::int32_t kExitStatusNoGame = 1;
 
 }  // namespace
 
@@ -26,16 +25,8 @@ const char* portNameEntry(int number) {
 
 void checkAdapter() {
   selectPort(appState.portBase);
-  if (syncAdapter() != 0) {
-    reportStatus(kStatusNoResponse);
-    return;
-  }
-  const std::int32_t exitStatus = exitCommandMode();
-  if (exitStatus < 0) {
-    reportStatus(kStatusExitModeError);
-  } else if (exitStatus == kExitStatusNoGame) {
-    reportStatus(kStatusNoGameRunning);
-  }
+  const StatusCode status = checkAdapterResponds();
+  if (status != kStatusOk) reportStatus(status);
 }
 
 void runCodeSet() {
