@@ -27,6 +27,7 @@
 #include "platform/linux/file_chooser.h"
 #include "platform/linux/posix_files.h"
 #include "platform/linux/text_conversion.h"
+#include "platform/linux/window_icon.h"
 
 namespace {
 
@@ -426,7 +427,8 @@ bool FltkDialogHost::openDialog(const char* templateName) {
 
   PixelRect area = dialogRect(kDialogTemplate, units_);
   window_ = new DialogWindow(*this, area.x, area.y, area.w, area.h, kDialogTemplate.caption);
-  window_->xclass("Zekucode");
+  window_->xclass(windowClass_);
+  setWindowIcon(*window_);
   window_->callback(onWindowClose, this);
 
   for (std::size_t i = 0; i < kControlCount; ++i) {

@@ -82,6 +82,8 @@ class FltkDialogHost : public DialogServices {
   // Lines about the window for tools that drive it from outside ("window", "control", "box",
   // "box-closed"); set from ZEKUCODE_WINDOW_LOG by the programs.
   void logTo(const char* path);
+  // The main window's X class (WM_CLASS), by which the desktop ties it to its entry.
+  void setWindowClass(const char* windowClass) { windowClass_ = windowClass; }
 
  private:
   struct TimerSlot {
@@ -111,4 +113,5 @@ class FltkDialogHost : public DialogServices {
   Fl_Window* topBox_ = nullptr;
   std::array<TimerSlot, kTimerSlots> timers_{};
   std::FILE* log_ = nullptr;
+  const char* windowClass_ = "Zekucode";
 };

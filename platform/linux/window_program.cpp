@@ -1,20 +1,59 @@
 // The command-line text and the FLTK host around programEntry.
 #include "platform/linux/window_program.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "front_end/dialog_services.h"
 #include "front_end/main_dialog.h"
+#include "front_end/program_texts.h"
 #include "platform/linux/fltk_dialog_host.h"
 
-int runWindowProgram(int argc, char** argv) {
+namespace {
+
+void printHelp(const WindowProgram& program) {
+  std::printf(
+      "usage: %s [PORT]\n\n"
+      "%s\n"
+      "\n"
+      "  PORT       the printer port, read as a hexadecimal number: none, 0 or 1 for 378,\n"
+      "             2 for 278, anything else is the port address itself (for example 3BC)\n"
+      "  --help     this text\n"
+      "  --version  the version\n"
+      "\n"
+      "environment:\n"
+      "%s"
+      "  ZEKUCODE_WINDOW_LOG  write the window's and the controls' rectangles and every\n"
+      "                       message box to this file\n",
+      program.name, program.summary, program.environment);
+}
+
+}  // namespace
+
+bool answerInformationRequest(const WindowProgram& program, int argc, char** argv,
+                              int& exitStatus) {
+  if (argc < 2) return false;
+  if (std::strcmp(argv[1], "--help") == 0) {
+    printHelp(program);
+  } else if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s %s\n", program.name, kVersionText);
+  } else {
+    return false;
+  }
+  exitStatus = std::fflush(stdout) == 0 ? 0 : 1;
+  return true;
+}
+
+int runWindowProgram(const WindowProgram& program, int argc, char** argv) {
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
   FltkDialogHost host(&mainDialogProc);
+  host.setWindowClass(program.windowClass);
   host.logTo(std::getenv("ZEKUCODE_WINDOW_LOG"));
   useDialogServices(&host);
   int result = programEntry(commandLine.c_str());

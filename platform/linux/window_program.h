@@ -1,6 +1,18 @@
 // What the two window programs share: the command line, the FLTK host, the dialog.
 #pragma once
 
+struct WindowProgram {
+  const char* name;         // as the user runs it: "zekucode", "zekucode-sim"
+  const char* windowClass;  // the window's WM_CLASS; the desktop entry's StartupWMClass
+  const char* summary;      // one line on what this program talks to
+  const char* environment;  // --help lines for the variables only this program reads
+};
+
+// --help or --version as the first argument: the text on stdout, true and the exit status.
+// Needs no display, so it works before anything else is set up.
+bool answerInformationRequest(const WindowProgram& program, int argc, char** argv,
+                              int& exitStatus);
+
 // argv[1..] joined by single blanks is the command-line text. Runs the dialog on the FLTK host
 // (window log from ZEKUCODE_WINDOW_LOG) and returns programEntry's result.
-int runWindowProgram(int argc, char** argv);
+int runWindowProgram(const WindowProgram& program, int argc, char** argv);

@@ -275,7 +275,7 @@ TEST_F(WindowEndToEndTest, CodesTypedAndSetReachConsoleMemoryAfterAFaultsStatusB
   EXPECT_LE(x, 1);
   EXPECT_LE(y, 20);
   expectTableGeometry(sim);
-  std::string window = SimWindow::findWindow("^Zekucode$");
+  std::string window = SimWindow::findWindow("^Zekucode-sim$");
   ASSERT_FALSE(window.empty());
 
   SimWindow::clickAt(window, at(kCodeField));
@@ -327,7 +327,7 @@ TEST_F(WindowEndToEndTest, TheCommandLinesPortAutoRunAndEscWhileItRuns) {
   SimWindow::pointAt(box);
   runTool({"xdotool", "key", "Return"});
   ASSERT_FALSE(sim.waitForLine("window ").empty());
-  std::string window = SimWindow::findWindow("^Zekucode$");
+  std::string window = SimWindow::findWindow("^Zekucode-sim$");
   ASSERT_FALSE(window.empty());
 
   // ETC with 378 typed over the port text, a code, 1 second, AUTORUN: the codes reach the

@@ -7,18 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/icon/icon_pixels.h"
+
 namespace {
-
-// The 16 standard Windows colours, as RGB.
-constexpr std::uint32_t kPalette[16] = {
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-};
-
-struct Picture {
-  int size = 0;
-  std::vector<std::string> rows;  // top row first
-};
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(v & 0xFF);
@@ -29,14 +20,8 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   put16(out, v >> 16);
 }
 
-int paletteIndex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;  // '.', transparent
-}
-
 // BITMAPINFOHEADER, palette, XOR bitmap and AND mask, rows bottom-up and padded to 4 bytes.
-std::vector<std::uint8_t> encodeImage(const Picture& picture) {
+std::vector<std::uint8_t> encodeImage(const IconPicture& picture) {
   const int n = picture.size;
   const int xorStride = (n / 2 + 3) / 4 * 4;
   const int andStride = ((n + 7) / 8 + 3) / 4 * 4;
@@ -52,7 +37,7 @@ std::vector<std::uint8_t> encodeImage(const Picture& picture) {
   put32(out, 0);
   put32(out, 16);
   put32(out, 0);
-  for (std::uint32_t rgb : kPalette) {
+  for (std::uint32_t rgb : kIconPalette) {
     out.push_back(rgb & 0xFF);
     out.push_back((rgb >> 8) & 0xFF);
     out.push_back((rgb >> 16) & 0xFF);
@@ -61,7 +46,7 @@ std::vector<std::uint8_t> encodeImage(const Picture& picture) {
   for (int y = n - 1; y >= 0; --y) {
     std::vector<std::uint8_t> row(xorStride, 0);
     for (int x = 0; x < n; ++x) {
-      int index = paletteIndex(picture.rows[y][x]);
+      int index = iconPaletteIndex(picture.rows[y][x]);
       if (index < 0) index = 0;  // masked out; black keeps the XOR neutral
       row[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? index << 4 : index);
     }
@@ -70,46 +55,11 @@ std::vector<std::uint8_t> encodeImage(const Picture& picture) {
   for (int y = n - 1; y >= 0; --y) {
     std::vector<std::uint8_t> row(andStride, 0);
     for (int x = 0; x < n; ++x) {
-      if (paletteIndex(picture.rows[y][x]) < 0) row[x / 8] |= 0x80 >> (x % 8);
+      if (iconPaletteIndex(picture.rows[y][x]) < 0) row[x / 8] |= 0x80 >> (x % 8);
     }
     out.insert(out.end(), row.begin(), row.end());
   }
   return out;
-}
-
-bool readPictures(std::istream& in, std::vector<Picture>& pictures, std::string& error) {
-  std::string line;
-  int lineNumber = 0;
-  while (std::getline(in, line)) {
-    ++lineNumber;
-    if (line.empty() || line[0] == '#') continue;
-    if (line.rfind("image ", 0) == 0) {
-      Picture picture;
-      picture.size = std::stoi(line.substr(6));
-      pictures.push_back(picture);
-      continue;
-    }
-    if (pictures.empty() || static_cast<int>(line.size()) != pictures.back().size) {
-      error = "line " + std::to_string(lineNumber) + ": not a row of the current image";
-      return false;
-    }
-    for (char c : line) {
-      if (c != '.' && paletteIndex(c) < 0) {
-        error = "line " + std::to_string(lineNumber) + ": unknown pixel '" + c + "'";
-        return false;
-      }
-    }
-    pictures.back().rows.push_back(line);
-  }
-  for (const Picture& picture : pictures) {
-    if (static_cast<int>(picture.rows.size()) != picture.size) {
-      error = "an image of size " + std::to_string(picture.size) + " has " +
-              std::to_string(picture.rows.size()) + " rows";
-      return false;
-    }
-  }
-  if (pictures.empty()) error = "no image";
-  return !pictures.empty();
 }
 
 }  // namespace
@@ -124,15 +74,15 @@ int main(int argc, char** argv) {
     std::cerr << "make_icon: cannot read " << argv[1] << "\n";
     return 1;
   }
-  std::vector<Picture> pictures;
+  std::vector<IconPicture> pictures;
   std::string error;
-  if (!readPictures(in, pictures, error)) {
+  if (!readIconPictures(in, pictures, error)) {
     std::cerr << "make_icon: " << argv[1] << ": " << error << "\n";
     return 1;
   }
 
   std::vector<std::vector<std::uint8_t>> images;
-  for (const Picture& picture : pictures) images.push_back(encodeImage(picture));
+  for (const IconPicture& picture : pictures) images.push_back(encodeImage(picture));
 
   // ICONDIR, one ICONDIRENTRY per image, then the images.
   std::vector<std::uint8_t> ico;
