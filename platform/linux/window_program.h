@@ -10,8 +10,7 @@ struct WindowProgram {
 
 // --help or --version as the first argument: the text on stdout, true and the exit status.
 // Needs no display, so it works before anything else is set up.
-bool answerInformationRequest(const WindowProgram& program, int argc, char** argv,
-                              int& exitStatus);
+bool answerInformationRequest(const WindowProgram& program, int argc, char** argv, int& exitStatus);
 
 // argv[1..] joined by single blanks is the command-line text. Runs the dialog on the FLTK host
 // (window log from ZEKUCODE_WINDOW_LOG) and returns programEntry's result.
