@@ -16,6 +16,10 @@ bool isComparison(std::uint32_t type) {
   return (type >= 0xD0 && type <= 0xD3) || (type >= 0xE0 && type <= 0xE3);
 }
 
+bool isChange(std::uint32_t type) {
+  return (type >= 0x30 && type <= 0x32) || (type >= 0x80 && type <= 0x82);
+}
+
 std::uint32_t readWord(std::uint32_t wordAddress) {
   return static_cast<std::uint32_t>(appState.memoryImage[wordAddress]) |
          static_cast<std::uint32_t>(appState.memoryImage[wordAddress + 1]) << 8;
@@ -101,4 +105,8 @@ void applyCodes() {
       }
     }
   }
+}
+
+bool codeTypeActs(std::uint32_t type) {
+  return isChange(type) || isComparison(type);
 }

@@ -81,12 +81,16 @@ void storeRun(CodeTable& table, ParseReport& report, std::uint32_t type, std::ui
 }
 
 void parseCodeLine(const TextReader& text, std::size_t lineStart, PendingRepeater& repeater,
-                   CodeTable& table, ParseReport& report) {
+                   CodeTable& table, ParseReport& report, CodeWindowReading& reading) {
   const auto type = static_cast<std::uint32_t>(text.field(lineStart + kTypeOffset, kTypeLength));
   const unsigned long rawAddress = text.field(lineStart + kAddressOffset, kAddressLength);
   const std::uint32_t address =
       rawAddress >= kAddressLimit ? 0 : static_cast<std::uint32_t>(rawAddress);
   const auto value = static_cast<std::uint32_t>(text.field(lineStart + kValueOffset, kValueLength));
+  reading.type = type;
+  reading.rawAddress = static_cast<std::uint32_t>(rawAddress);
+  reading.value = value;
+  reading.expanded = repeater.pending;
 
   PendingRepeater taken = repeater;
   repeater.pending = false;
@@ -108,6 +112,7 @@ void parseCodeLine(const TextReader& text, std::size_t lineStart, PendingRepeate
     storeRun(table, report, type, address, value, 0, 0, 1);
     storeRun(table, report, type, address, value, taken.addressStep, taken.valueStep, toStore - 1);
   }
+  reading.becameRepeater = becomesRepeater;
   if (becomesRepeater) {
     repeater.pending = true;
     repeater.count = movedAddress >> 8;
@@ -118,7 +123,7 @@ void parseCodeLine(const TextReader& text, std::size_t lineStart, PendingRepeate
 
 }  // namespace
 
-ParseReport parseCodeText() {
+ParseReport parseCodeText(CodeWindowObserver* observer) {
   const void* terminator = std::memchr(appState.codeText, '\0', kCodeTextSize);
   const std::size_t length = terminator == nullptr
                                  ? kCodeTextSize
@@ -131,8 +136,18 @@ ParseReport parseCodeText() {
 
   std::size_t position = 0;
   for (;;) {
-    if (text.at(position + kSeparatorOffset) == kSeparator) {
-      parseCodeLine(text, position, repeater, table, report);
+    CodeWindowReading reading{};
+    reading.position = position;
+    reading.codeLine = text.at(position + kSeparatorOffset) == kSeparator;
+    if (reading.codeLine) {
+      const std::uint32_t countBefore = table.count;
+      parseCodeLine(text, position, repeater, table, reading.leftOut, reading);
+      reading.recordsStored = table.count - countBefore;
+      addSaturating(report.droppedOverTableLimit, reading.leftOut.droppedOverTableLimit);
+      addSaturating(report.droppedOverAddressLimit, reading.leftOut.droppedOverAddressLimit);
+    }
+    if (observer != nullptr) {
+      observer->window(reading);
     }
 
     // The window is taken as it stands, line breaks included; the line ends at the first CR

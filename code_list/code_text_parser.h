@@ -1,6 +1,7 @@
 // Code text -> code table and dirty blocks: the one definition of the code line format.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // What a parse left out of the table, for callers that can tell the user.
@@ -9,6 +10,26 @@ struct ParseReport {
   std::uint32_t droppedOverAddressLimit;  // generated addresses of 0x200000 or more
 };
 
+// One code window as the parser read it, for callers that explain a parse to the user.
+struct CodeWindowReading {
+  std::size_t position;  // where the window starts in the code text
+  bool codeLine;         // its separator is the comma; the fields below are for code lines only
+  std::uint32_t type;
+  std::uint32_t rawAddress;  // as read, before an address past the image reads as 0
+  std::uint32_t value;
+  bool expanded;        // a pending repeater was taken for it
+  bool becameRepeater;  // its last record left the table as the pending repeater
+  std::uint32_t recordsStored;
+  ParseReport leftOut;  // what this line alone lost to the limits
+};
+
+class CodeWindowObserver {
+ public:
+  virtual ~CodeWindowObserver() = default;
+  virtual void window(const CodeWindowReading& reading) = 0;
+};
+
 // Reads appState.codeText, rebuilds appState.codeTable and sets flags in
-// appState.dirtyBlockMap (never clears one).
-ParseReport parseCodeText();
+// appState.dirtyBlockMap (never clears one). The observer, if any, sees every code window in
+// text order.
+ParseReport parseCodeText(CodeWindowObserver* observer = nullptr);

@@ -137,6 +137,31 @@ TEST_F(CodeInterpreter, OtherTypesDoNothingAndSkipNothing) {
   }
 }
 
+// codeTypeActs is what lint tells the user; it must agree with what a record of the type does
+// when it runs. Each value below makes every changing type change the byte 0F 0F at 0x1000, or
+// makes every comparison fail so that the write after it is skipped.
+TEST_F(CodeInterpreter, CodeTypeActsExactlyForTheTypesThatChangeOrSkip) {
+  const std::uint32_t values[] = {0x0000, 0x000F, 0x0F0F, 0xFFFF};
+  std::vector<std::uint32_t> types;
+  for (std::uint32_t type = 0; type <= 0x1FF; ++type) types.push_back(type);
+  types.push_back(0xFFFFFFFF);
+  for (const std::uint32_t type : types) {
+    SCOPED_TRACE(type);
+    bool actedOnce = false;
+    for (const std::uint32_t value : values) {
+      SetUp();
+      poke({{0x1000, 0x0F}, {0x1001, 0x0F}});
+      load({{type, 0x1000, value}, {0x30, 0x3000, 0x77}});
+      applyCodes();
+      const bool untouched = appState.memoryImage[0x1000] == 0x0F &&
+                             appState.memoryImage[0x1001] == 0x0F &&
+                             appState.memoryImage[0x3000] == 0x77;
+      actedOnce = actedOnce || !untouched;
+    }
+    EXPECT_EQ(codeTypeActs(type), actedOnce);
+  }
+}
+
 struct ComparisonCase {
   CodeRecord comparison;
   bool holds;
