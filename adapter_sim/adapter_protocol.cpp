@@ -258,7 +258,10 @@ int AdapterProtocol::closeFrame(std::uint8_t nibble) {
   }
   if (wrongSum_) return answer;
   if (command_ == Command::Write) {
-    if (!memory_.store(offset_, written_.data(), length_)) return answer ^ 0x0F;
+    // A dropped write is acknowledged with the right sum: only reading the block back shows it.
+    const bool dropped =
+        fault_.kind == SimFault::Kind::WriteDrop && completedWrites_ + 1 == fault_.count;
+    if (!dropped && !memory_.store(offset_, written_.data(), length_)) return answer ^ 0x0F;
     ++completedWrites_;
   } else {
     ++completedReads_;

@@ -24,11 +24,12 @@ constexpr FaultName kFaultNames[] = {
     {"write-sum", SimFault::Kind::WriteChecksum, CountRule::Optional},
     {"no-game", SimFault::Kind::NoGame, CountRule::None},
     {"break", SimFault::Kind::LinkBreak, CountRule::Required},
+    {"write-drop", SimFault::Kind::WriteDrop, CountRule::Required},
 };
 
 constexpr const char* kKnownNames =
     "none, silent, stuck, status-ff, bad-preamble[:N], read-sum[:N], write-sum[:N], no-game, "
-    "break:K";
+    "break:K, write-drop:N";
 
 // Decimal digits only, below the value that stands for "unlimited".
 bool readCount(const char* text, std::uint32_t& count) {
@@ -56,7 +57,7 @@ bool parseSimFault(const char* text, SimFault& fault, std::string& error) {
     parsed.kind = entry.kind;
     if (colon == nullptr) {
       if (entry.count == CountRule::Required) {
-        error = "fault '" + std::string(text) + "' needs a byte count, as in break:100";
+        error = "fault '" + std::string(text) + "' needs a count, as in " + entry.name + ":1";
         return false;
       }
     } else if (entry.count == CountRule::None) {

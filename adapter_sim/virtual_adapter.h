@@ -22,6 +22,7 @@ struct SimFault {
     WriteChecksum,  // "write-sum[:N]": a wrong sum on the next N block writes
     NoGame,         // "no-game": the exit command answers status 1
     LinkBreak,      // "break:K": the adapter stops answering after K bytes of a conversation
+    WriteDrop,      // "write-drop:N": the N-th block write (from 1) is acknowledged, not stored
   };
   Kind kind = Kind::None;
   std::uint32_t count = 0xFFFFFFFFu;  // N or K; unlimited when a name gives none

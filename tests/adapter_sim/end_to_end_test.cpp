@@ -265,7 +265,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultStatus,
                                            FaultCase{"no-game", true, 0, -3, true, false},
                                            FaultCase{"break:0", true, 0, -5, false, false},
                                            FaultCase{"break:100", true, 0, -5, false, false},
-                                           FaultCase{"break:276", true, 0, -2, true, false}),
+                                           FaultCase{"break:276", true, 0, -2, true, false},
+                                           // Acknowledged with the right sum, so the pass
+                                           // succeeds; only that one block stays as it was.
+                                           FaultCase{"write-drop:1", true, 0, 0, false, true},
+                                           FaultCase{"write-drop:2", true, 0, 0, true, false}),
                          [](const auto& info) {
                            return caseName(info.param.fault) +
                                   (info.param.inWritePass ? "_in_write_pass" : "_in_read_pass");

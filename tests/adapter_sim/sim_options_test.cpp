@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultNameCase{"write-sum:12", Kind::WriteChecksum, 12},
                       FaultNameCase{"no-game", Kind::NoGame, kUnlimited},
                       FaultNameCase{"break:0", Kind::LinkBreak, 0},
-                      FaultNameCase{"break:4294967294", Kind::LinkBreak, 4294967294u}),
+                      FaultNameCase{"break:4294967294", Kind::LinkBreak, 4294967294u},
+                      FaultNameCase{"write-drop:2", Kind::WriteDrop, 2}),
     [](const auto& info) { return caseName(info.param.text); });
 
 TEST(FaultName, NullIsNoFault) {
@@ -85,21 +86,19 @@ TEST_P(BadFaultName, IsRefusedNamingTheText) {
   EXPECT_EQ(fault.kind, Kind::NoGame) << "left as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, BadFaultName,
-                         ::testing::Values(BadNameCase{"slient", "unknown fault"},
-                                           BadNameCase{"Silent", "unknown fault"},
-                                           BadNameCase{"silent:1", "takes no count"},
-                                           BadNameCase{"no-game:2", "takes no count"},
-                                           BadNameCase{"break", "needs a byte count"},
-                                           BadNameCase{"break:", "bad count"},
-                                           BadNameCase{"break:-1", "bad count"},
-                                           BadNameCase{"read-sum:2x", "bad count"},
-                                           BadNameCase{"read-sum: 2", "bad count"},
-                                           BadNameCase{"break:+7", "bad count"},
-                                           BadNameCase{"write-sum:4294967295", "bad count"},
-                                           BadNameCase{"bad-preamble:99999999999", "bad count"},
-                                           BadNameCase{"stuck ", "unknown fault"}),
-                         [](const auto& info) { return caseName(info.param.text); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, BadFaultName,
+    ::testing::Values(
+        BadNameCase{"slient", "unknown fault"}, BadNameCase{"Silent", "unknown fault"},
+        BadNameCase{"silent:1", "takes no count"}, BadNameCase{"no-game:2", "takes no count"},
+        BadNameCase{"break", "needs a count, as in break:1"},
+        BadNameCase{"write-drop", "needs a count, as in write-drop:1"},
+        BadNameCase{"break:", "bad count"}, BadNameCase{"break:-1", "bad count"},
+        BadNameCase{"read-sum:2x", "bad count"}, BadNameCase{"read-sum: 2", "bad count"},
+        BadNameCase{"break:+7", "bad count"}, BadNameCase{"write-sum:4294967295", "bad count"},
+        BadNameCase{"bad-preamble:99999999999", "bad count"},
+        BadNameCase{"stuck ", "unknown fault"}),
+    [](const auto& info) { return caseName(info.param.text); });
 
 // A scratch file of the test's own, removed at the end.
 class MemoryFile : public ::testing::Test {
