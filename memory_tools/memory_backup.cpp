@@ -1,0 +1,99 @@
+// The backup file's payload: for each block in ascending order, its console address (32 bits,
+// little-endian) and its 256 bytes.
+#include "memory_tools/memory_backup.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr SavedFileMagic kBackupMagic = {'Z', 'K', 'M', 'E', 'M', 'B', 'A', 'K'};
+constexpr std::uint32_t kBackupVersion = 1;
+constexpr std::size_t kAddressBytes = 4;
+constexpr std::size_t kRecordBytes = kAddressBytes + kBlockSize;
+
+void putAddress(std::vector<std::uint8_t>& out, std::uint32_t address) {
+  for (std::size_t i = 0; i < kAddressBytes; ++i) {
+    out.push_back(static_cast<std::uint8_t>(address >> (8 * i)));
+  }
+}
+
+std::uint32_t getAddress(const std::uint8_t* in) {
+  std::uint32_t address = 0;
+  for (std::size_t i = 0; i < kAddressBytes; ++i) address |= std::uint32_t{in[i]} << (8 * i);
+  return address;
+}
+
+std::string hexAddress(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(address));
+  return text;
+}
+
+bool parsePayload(const std::vector<std::uint8_t>& payload, MemoryBackup& backup,
+                  std::string& reason) {
+  if (payload.size() % kRecordBytes != 0) {
+    reason = "its contents are not a list of whole 256-byte blocks";
+    return false;
+  }
+  const std::size_t count = payload.size() / kRecordBytes;
+  if (count > kBlockCount) {
+    reason = "it holds more blocks than console memory has";
+    return false;
+  }
+  MemoryBackup blocks;
+  blocks.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* record = payload.data() + i * kRecordBytes;
+    const std::uint32_t address = getAddress(record);
+    const std::uint32_t offset = address - kConsoleMemoryBase;
+    if (address < kConsoleMemoryBase || offset >= kMemoryImageSize || offset % kBlockSize != 0) {
+      reason = "block " + std::to_string(i + 1) + " has the address " + hexAddress(address) +
+               ", which is not the start of a block of console memory";
+      return false;
+    }
+    BackedUpBlock block{offset / static_cast<std::uint32_t>(kBlockSize), {}};
+    if (!blocks.empty() && block.block <= blocks.back().block) {
+      reason = "block " + std::to_string(i + 1) + " at " + hexAddress(address) +
+               " is out of order or repeated";
+      return false;
+    }
+    std::memcpy(block.bytes.data(), record + kAddressBytes, kBlockSize);
+    blocks.push_back(block);
+  }
+  backup.swap(blocks);
+  return true;
+}
+
+}  // namespace
+
+bool writeBackupOfMarkedBlocks(const std::string& path, std::string& error) {
+  std::vector<std::uint8_t> payload;
+  for (std::size_t block = 0; block < kBlockCount; ++block) {
+    if (appState.dirtyBlockMap[block] == 0) continue;
+    putAddress(payload, static_cast<std::uint32_t>(kConsoleMemoryBase + block * kBlockSize));
+    const std::uint8_t* bytes = appState.memoryImage + block * kBlockSize;
+    payload.insert(payload.end(), bytes, bytes + kBlockSize);
+  }
+  return writeSavedFile(path, kBackupMagic, kBackupVersion, payload, error);
+}
+
+SavedFileCheck readBackupFile(const std::string& path, MemoryBackup& backup, std::string& error) {
+  std::vector<std::uint8_t> payload;
+  const SavedFileCheck check = readSavedFile(path, kBackupMagic, kBackupVersion, payload, error);
+  if (check != SavedFileCheck::Ok) return check;
+  std::string reason;
+  if (!parsePayload(payload, backup, reason)) {
+    error = path + " is damaged (" + reason + ")";
+    return SavedFileCheck::Damaged;
+  }
+  return SavedFileCheck::Ok;
+}
+
+void loadBackupIntoImage(const MemoryBackup& backup) {
+  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
+  for (const BackedUpBlock& block : backup) {
+    std::memcpy(appState.memoryImage + block.block * kBlockSize, block.bytes.data(), kBlockSize);
+    appState.dirtyBlockMap[block.block] = 1;
+  }
+}
