@@ -1,5 +1,10 @@
 // zekucode: the window program on a real printer port, through ppdev.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "adapter_link/port_device.h"
+#include "platform/linux/parallel_ports.h"
 #include "platform/linux/ppdev_port.h"
 #include "platform/linux/window_program.h"
 
@@ -10,6 +15,7 @@ constexpr WindowProgram kProgram = {
     "Zekucode",
     "The code dialog on a real printer port, through the kernel's ppdev driver\n"
     "(/dev/parportN whose base address matches; the user needs the group lp).",
+    "             or /dev/parportN, a port by its device (zekucode-cli ports lists them)\n",
     "",
 };
 
@@ -18,9 +24,22 @@ constexpr WindowProgram kProgram = {
 int main(int argc, char** argv) {
   int exitStatus = 0;
   if (answerInformationRequest(kProgram, argc, argv, exitStatus)) return exitStatus;
+
+  // A port named by its device reaches the dialog as its address, as if typed.
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string portText;
+  if (argc > 1) {
+    std::string error;
+    if (!resolvePortText(argv[1], "/proc", "/dev", portText, error)) {
+      std::fprintf(stderr, "zekucode: %s\n", error.c_str());
+      return 1;
+    }
+    arguments[1] = portText.data();
+  }
+
   PpdevPort port;
   usePortDevice(&port);
-  int result = runWindowProgram(kProgram, argc, argv);
+  int result = runWindowProgram(kProgram, argc, arguments.data());
   usePortDevice(nullptr);
   return result;
 }

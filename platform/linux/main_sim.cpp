@@ -14,6 +14,7 @@ constexpr WindowProgram kProgram = {
     "zekucode-sim",
     "Zekucode-sim",
     "The code dialog on the virtual adapter, which sits at port 378.",
+    "",
     "  ZEKUCODE_SIM_RAM     the console memory file (2,097,152 bytes, created zero-filled\n"
     "                       when missing); unset: memory only\n"
     "  ZEKUCODE_SIM_FAULT   make the adapter misbehave: silent, stuck, status-ff,\n"

@@ -7,17 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "adapter_link/port_registers.h"
+#include "platform/linux/parallel_ports.h"
 
 namespace {
 
@@ -42,67 +38,12 @@ class SystemPpdevDriver : public PpdevDriver {
   void close(int fd) override { ::close(fd); }
 };
 
-// "parport12" -> 12; anything else (such as "default") is not a port.
-std::optional<unsigned long> portNumber(const std::string& name) {
-  static constexpr char kPrefix[] = "parport";
-  constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
-  if (name.size() <= kPrefixLength || name.compare(0, kPrefixLength, kPrefix) != 0) {
-    return std::nullopt;
-  }
-  unsigned long number = 0;
-  for (std::size_t i = kPrefixLength; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return std::nullopt;
-    number = number * 10 + static_cast<unsigned long>(name[i] - '0');
-  }
-  return number;
-}
-
-// base-addr holds "base<TAB>base_hi" in decimal; only the first number is the port's base.
-std::optional<unsigned long> readBaseAddress(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::string first;
-  if (!(in >> first)) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long value = std::strtoul(first.c_str(), &end, 0);
-  if (errno != 0 || end == first.c_str() || *end != '\0') return std::nullopt;
-  return value;
-}
-
 // The lowest N whose parportN has this base address.
 std::optional<unsigned long> findPortNumber(const std::string& procRoot, std::uint16_t base) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(std::filesystem::path(procRoot) / "sys/dev/parport",
-                                              error);
-  if (error) return std::nullopt;
-  std::optional<unsigned long> found;
-  for (const auto& entry : entries) {
-    std::optional<unsigned long> number = portNumber(entry.path().filename().string());
-    if (!number || (found && *number >= *found)) continue;
-    std::optional<unsigned long> address = readBaseAddress(entry.path() / "base-addr");
-    if (address && *address == base) found = number;
+  for (const ParallelPort& port : readParallelPorts(procRoot)) {
+    if (port.base && *port.base == base) return port.number;
   }
-  return found;
-}
-
-std::string hexAddress(std::uint16_t address) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(address));
-  return text;
-}
-
-std::string openFailure(const std::string& path, int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      return "permission denied on " + path + " \u2014 add the user to group lp";
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-      return "no device " + path + " \u2014 load the ppdev module (modprobe ppdev)";
-    default:
-      return "cannot open " + path + ": " + std::strerror(error);
-  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -137,14 +78,14 @@ bool PpdevPort::claim(std::uint16_t dataAddress) {
 
   std::optional<unsigned long> number = findPortNumber(procRoot_, dataAddress);
   if (!number) {
-    failureReason_ = "no parallel port at " + hexAddress(dataAddress);
+    failureReason_ = "no parallel port at " + portAddressText(dataAddress);
     return false;
   }
-  std::string path = devRoot_ + "/parport" + std::to_string(*number);
+  std::string path = parallelPortDevice(devRoot_, *number);
 
   int fd = driver_.open(path.c_str());
   if (fd < 0) {
-    failureReason_ = openFailure(path, -fd);
+    failureReason_ = ppdevOpenFailure(path, -fd);
     return false;
   }
   int result = driver_.ioctl(fd, PPCLAIM, nullptr);

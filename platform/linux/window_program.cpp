@@ -20,6 +20,7 @@ void printHelp(const WindowProgram& program) {
       "\n"
       "  PORT       the printer port, read as a hexadecimal number: none, 0 or 1 for 378,\n"
       "             2 for 278, anything else is the port address itself (for example 3BC)\n"
+      "%s"
       "  --help     this text\n"
       "  --version  the version\n"
       "\n"
@@ -27,7 +28,7 @@ void printHelp(const WindowProgram& program) {
       "%s"
       "  ZEKUCODE_WINDOW_LOG  write the window's and the controls' rectangles and every\n"
       "                       message box to this file\n",
-      program.name, program.summary, program.environment);
+      program.name, program.summary, program.portForms, program.environment);
 }
 
 }  // namespace

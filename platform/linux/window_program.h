@@ -5,6 +5,7 @@ struct WindowProgram {
   const char* name;         // as the user runs it: "zekucode", "zekucode-sim"
   const char* windowClass;  // the window's WM_CLASS; the desktop entry's StartupWMClass
   const char* summary;      // one line on what this program talks to
+  const char* portForms;    // --help lines for the port texts only this program reads
   const char* environment;  // --help lines for the variables only this program reads
 };
 

@@ -246,4 +246,13 @@ TEST(WindowPrograms, AnswerHelpAndVersionOnStdoutWithoutADisplay) {
   }
 }
 
+// A port named by a device the kernel does not list: said on stderr, before any window.
+TEST(WindowPrograms, AnUnknownPortDeviceEndsTheProgramWithWhy) {
+  const ProgramRun run = runWithoutDisplay(ZEKUCODE_PORT_PROGRAM, "/dev/parport9999");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "zekucode: /dev/parport9999: no such parallel port (zekucode-cli ports lists them)\n");
+}
+
 }  // namespace
