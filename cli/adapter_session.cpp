@@ -9,12 +9,7 @@
 #include "cli/cli_messages.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
-
-#if defined(ZEKUCODE_HAVE_PPDEV)
-#include "platform/linux/ppdev_port.h"
-#elif defined(ZEKUCODE_HAVE_DIRECT_PORT)
-#include "platform/win32/direct_port.h"
-#endif
+#include "platform/platform_port.h"
 
 namespace {
 
@@ -39,25 +34,6 @@ int makeSimulator(const CliOptions& options, AdapterSession& session) {
   return kExitOk;
 }
 
-int makePlatformPort(const CliOptions& options, AdapterSession& session) {
-#if defined(ZEKUCODE_HAVE_PPDEV)
-  (void)options;
-  session.device = std::make_unique<PpdevPort>();
-  return kExitOk;
-#elif defined(ZEKUCODE_HAVE_DIRECT_PORT)
-  (void)options;
-  // As the window program does at start: on the NT family this is what grants port access.
-  openAndCloseGiveIoDevice();
-  session.device = std::make_unique<DirectPort>();
-  return kExitOk;
-#else
-  (void)session;
-  message("port %s: no port access built in (use --sim RAMFILE for the virtual adapter)",
-          options.portText);
-  return kExitIoError;
-#endif
-}
-
 }  // namespace
 
 int openAdapterSession(const CliOptions& options, AdapterSession& session) {
@@ -77,10 +53,13 @@ int openAdapterSession(const CliOptions& options, AdapterSession& session) {
     std::setvbuf(session.trace, nullptr, _IOFBF, 1 << 16);
   }
 
-  const int status = options.simMemoryFile != nullptr ? makeSimulator(options, session)
-                                                      : makePlatformPort(options, session);
-  if (status != kExitOk) {
-    return status;
+  if (options.simMemoryFile != nullptr) {
+    const int status = makeSimulator(options, session);
+    if (status != kExitOk) {
+      return status;
+    }
+  } else {
+    session.device = makePlatformPortDevice();
   }
   session.port = std::make_unique<ObservedPort>(*session.device);
   session.port->traceTo(session.trace);

@@ -1,12 +1,12 @@
-// zekucode: the window program on a real printer port, through ppdev.
+// zekucode: the window program on a real printer port, through the platform's port device.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "adapter_link/port_device.h"
 #include "platform/linux/parallel_ports.h"
-#include "platform/linux/ppdev_port.h"
 #include "platform/linux/window_program.h"
+#include "platform/platform_port.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     arguments[1] = portText.data();
   }
 
-  PpdevPort port;
-  usePortDevice(&port);
+  const std::unique_ptr<PortDevice> port = makePlatformPortDevice();
+  usePortDevice(port.get());
   int result = runWindowProgram(kProgram, argc, arguments.data());
   usePortDevice(nullptr);
   return result;

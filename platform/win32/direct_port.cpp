@@ -40,6 +40,7 @@ namespace {
 constexpr DWORD kIoInstructionLength = 1;  // "in al, dx" is 0xEC, "out dx, al" is 0xEE
 
 std::atomic<std::uint32_t> faultCount{0};
+std::atomic<bool> giveIoStepTaken{false};
 
 // Without I/O rights, NT raises a privileged-instruction exception for in/out; some systems
 // report an access violation instead. Either way the instruction did nothing.
@@ -71,6 +72,11 @@ void openAndCloseGiveIoDevice() {
   HANDLE device = CreateFileA("\\\\.\\giveio", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   CloseHandle(device);
+  giveIoStepTaken.store(true);
+}
+
+bool giveIoDeviceOpened() {
+  return giveIoStepTaken.load();
 }
 
 DirectPort::DirectPort() {

@@ -12,6 +12,8 @@
 // the open succeeded. Where the driver is installed, the open grants the process direct
 // I/O-port access, and the grant outlasts the handle.
 void openAndCloseGiveIoDevice();
+// Whether this process has taken the GiveIO step (successful or not) at least once.
+bool giveIoDeviceOpened();
 
 class DirectPort : public PortDevice {
  public:

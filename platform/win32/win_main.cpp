@@ -1,7 +1,9 @@
 // The Windows program's entry: installs the Win32 dialog services and the port device, then
-// hands the command line to the front end. Built twice: zekucode.exe with direct port access,
-// zekucode-sim.exe (ZEKUCODE_VIRTUAL_ADAPTER) with the virtual adapter.
+// hands the command line to the front end. Built twice: zekucode.exe with the platform's port
+// device, zekucode-sim.exe (ZEKUCODE_VIRTUAL_ADAPTER) with the virtual adapter.
 #include <windows.h>
+
+#include <memory>
 
 #include "adapter_link/port_device.h"
 #include "front_end/main_dialog.h"
@@ -9,12 +11,11 @@
 #include "platform/win32/win32_dialog_services.h"
 
 #ifdef ZEKUCODE_VIRTUAL_ADAPTER
-#include <memory>
 #include <string>
 
 #include "adapter_sim/virtual_adapter.h"
 #else
-#include "platform/win32/direct_port.h"
+#include "platform/platform_port.h"
 #endif
 
 namespace {
@@ -41,8 +42,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   }
   usePortDevice(adapter.get());
 #else
-  static DirectPort port;
-  usePortDevice(&port);
+  static const std::unique_ptr<PortDevice> port = makePlatformPortDevice();
+  usePortDevice(port.get());
 #endif
 
   return programEntry(commandLine);

@@ -199,7 +199,7 @@ TEST(CliExitStatus, EachFailureHasItsStatusAndNamesWhatFailed) {
       {{"--sim", ram, "dump", "801F0000", "10", "/dev/full"},
        74,
        "dump: cannot write /dev/full: No space left on device"},
-      // No parallel port here: either none is built in, or claiming it fails with its reason.
+      // No parallel port here: claiming it fails with its reason.
       {{"--port", "378", "check"}, 74, "378: "},
       // Port 0 selects no port: the link talks to nothing and says so.
       {{"--port", "0", "check"}, 1, "the port text '0' reads as port 0"},

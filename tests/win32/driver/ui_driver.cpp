@@ -8,11 +8,13 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/app_state.h"
 #include "front_end/dialog_template.h"
+#include "platform/platform_port.h"
 #include "platform/win32/direct_port.h"
 #include "tests/expected_help_lines.h"
 #include "tests/win32/driver/ui_session.h"
@@ -561,6 +563,21 @@ int directPortDevice(const Paths&, CheckLog& log) {
   return 0;
 }
 
+// The device zekucode.exe and zekucode-cli.exe get from the platform. A process that has not
+// taken the GiveIO step yet (the command-line tool has no field set-up) takes it at the first
+// claim, not before: the window's own step at its field set-up stays its only one.
+int platformPortDevice(const Paths&, CheckLog& log) {
+  log.check(!giveIoDeviceOpened(), "a fresh process has not taken the GiveIO step");
+  const std::unique_ptr<PortDevice> port = makePlatformPortDevice();
+  log.check(!giveIoDeviceOpened(), "making the device opens nothing yet");
+  log.check(!port->claim(0x378), "claim(378h) fails without port rights");
+  log.check(giveIoDeviceOpened(), "the first claim took the GiveIO step");
+  const std::string reason = port->failureReason();
+  log.check(reason.find("0378h") != std::string::npos,
+            "the failure reason names the port (\"" + reason + "\")");
+  return 0;
+}
+
 // A -sim program told something it cannot use says so and does not open its dialog.
 int badSimSettings(const Paths& paths, CheckLog& log) {
   const std::string shortFile = paths.inWork("short.bin");
@@ -614,6 +631,7 @@ const std::map<std::string, Scenario>& scenarios() {
       {"file-commands", fileCommands},
       {"direct-port", directPort},
       {"direct-port-device", directPortDevice},
+      {"platform-port-device", platformPortDevice},
       {"bad-sim-settings", badSimSettings},
   };
   return table;

@@ -1,0 +1,23 @@
+// Windows: the in/out instructions themselves, with the port rights the GiveIO device grants.
+#include "platform/platform_port.h"
+
+#include "platform/win32/direct_port.h"
+
+namespace {
+
+// Takes the GiveIO step before its first claim, unless the process has taken it already. The
+// window opens and closes the device once, at the start of its field set-up, and only there;
+// the command-line tool has no field set-up, so its first claim does it.
+class GiveIoDirectPort final : public DirectPort {
+ public:
+  bool claim(std::uint16_t dataAddress) override {
+    if (!giveIoDeviceOpened()) openAndCloseGiveIoDevice();
+    return DirectPort::claim(dataAddress);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<PortDevice> makePlatformPortDevice() {
+  return std::make_unique<GiveIoDirectPort>();
+}
