@@ -12,3 +12,11 @@ void usePortDevice(PortDevice* device) {
 PortDevice* currentPortDevice() {
   return installedPortDevice;
 }
+
+ExclusivePortUse::ExclusivePortUse(std::uint32_t waitMilliseconds)
+    : device_(installedPortDevice),
+      held_(device_ == nullptr || device_->beginExclusiveUse(waitMilliseconds)) {}
+
+ExclusivePortUse::~ExclusivePortUse() {
+  if (device_ != nullptr && held_) device_->endExclusiveUse();
+}

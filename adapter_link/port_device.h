@@ -14,6 +14,35 @@ class PortDevice {
   virtual void writeByte(std::uint16_t address, std::uint8_t value) = 0;
   // Why the last claim failed, for callers that can show it; empty when it did not.
   virtual const char* failureReason() const { return ""; }
+  // A run of conversations (a CODE SET, a dump) has the device to itself: another process's
+  // run waits until endExclusiveUse. Waits up to waitMilliseconds for another process's run
+  // to end; false, with failureReason(), when it has not. A device nothing else can reach
+  // has nothing to do.
+  virtual bool beginExclusiveUse(std::uint32_t waitMilliseconds) {
+    (void)waitMilliseconds;
+    return true;
+  }
+  virtual void endExclusiveUse() {}
+};
+
+// How long a run waits for another process to finish its run on the same device.
+inline constexpr std::uint32_t kExclusiveUseWaitMilliseconds = 5000;
+
+// The installed device held for one run, and let go when this goes away. held() is false
+// when another process kept the device past the wait; with no device installed there is
+// nothing to hold and it is true.
+class ExclusivePortUse {
+ public:
+  explicit ExclusivePortUse(std::uint32_t waitMilliseconds = kExclusiveUseWaitMilliseconds);
+  ~ExclusivePortUse();
+  ExclusivePortUse(const ExclusivePortUse&) = delete;
+  ExclusivePortUse& operator=(const ExclusivePortUse&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  PortDevice* device_;
+  bool held_;
 };
 
 // Installs the device every later access goes to. Without one, no port can be claimed.

@@ -105,6 +105,23 @@ void AdapterProtocol::reject() {
   rejected_ = true;
 }
 
+// A frame the adapter cannot serve through no fault of the PC's, such as a memory file that
+// cannot be read: refused like a bad frame, without counting against the PC.
+void AdapterProtocol::refuse() {
+  rejected_ = true;
+}
+
+bool AdapterProtocol::expectsMore() const {
+  return lowNibbleDue_ || (mode_ != Mode::Idle && mode_ != Mode::Ready && mode_ != Mode::Broken);
+}
+
+void AdapterProtocol::timeOut() {
+  if (!expectsMore()) return;
+  ++protocolErrors_;
+  mode_ = Mode::Idle;
+  lowNibbleDue_ = false;
+}
+
 int AdapterProtocol::onHighNibble(std::uint8_t nibble) {
   if (mode_ == Mode::Idle && nibble == kProbeNibble) return probe();
   if (fault_.kind == SimFault::Kind::LinkBreak && conversationBytes_ >= fault_.count) {
@@ -242,6 +259,8 @@ void AdapterProtocol::closeHeader() {
                        length_ <= kMemoryImageSize - (address - kConsoleMemoryBase);
   if (lengthHigh != 0 || !inRange) reject();
   offset_ = rejected_ ? 0 : address - kConsoleMemoryBase;
+  // The file is the console's memory: another process may have written the block since.
+  if (!rejected_ && command_ == Command::Read && !memory_.load(offset_, length_)) refuse();
   index_ = 0;
   mode_ = length_ != 0 ? Mode::Data : Mode::Trailer;
 }

@@ -22,6 +22,13 @@ class AdapterProtocol {
   // byte is decided from what came before the byte, never from its low nibble.
   int onNibble(std::uint8_t nibble);
 
+  // True while a conversation is under way: the adapter waits for more of a byte, a
+  // command or a frame.
+  bool expectsMore() const;
+  // The PC has been away too long for the frame it left: the adapter drops it and goes back
+  // to waiting for a conversation, as its time-out does on the wire.
+  void timeOut();
+
   std::uint32_t completedBlockReads() const { return completedReads_; }
   std::uint32_t completedBlockWrites() const { return completedWrites_; }
   std::uint32_t exitCommands() const { return exitCommands_; }
@@ -56,6 +63,7 @@ class AdapterProtocol {
   void closeHeader();
   int closeFrame(std::uint8_t nibble);
   void reject();
+  void refuse();
   bool takeFault(SimFault::Kind kind);
 
   ConsoleMemory& memory_;

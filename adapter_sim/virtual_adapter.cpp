@@ -2,6 +2,7 @@
 // the status register. Time passes in status reads, the only clock the link has.
 #include "adapter_sim/virtual_adapter.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "adapter_sim/adapter_protocol.h"
@@ -15,6 +16,11 @@ constexpr std::uint8_t kAdapterLine = 0x08;        // status bit 3
 constexpr std::uint8_t kUnusedStatus = 0x07;       // status bits 0-2 float high on the port
 constexpr std::uint8_t kInvertedAnswerBit = 0x08;  // status bit 7 is the nibble's bit 3, inverted
 constexpr std::uint8_t kDeadStatus = kUnusedStatus | (kInvertedAnswerBit << 4);
+// A sound PC offers the nibbles of a conversation microseconds apart. An adapter whose next
+// nibble is this late takes the PC for gone (given up, stopped, restarted) and drops the
+// frame, so that the PC's next probe finds it waiting for a conversation. Generous, so that
+// a PC process that the system merely pauses for a while is not taken for gone.
+constexpr auto kFrameTimeOut = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -43,8 +49,10 @@ struct VirtualAdapter::State {
   std::uint32_t raiseLatency = 0;
   std::uint32_t dropLatency = 0;
 
+  std::chrono::steady_clock::time_point lastOffer = std::chrono::steady_clock::now();
+
   std::uint64_t accesses = 0;
-  char failure[64] = "";
+  std::string failure;
 };
 
 // The adapter watches the PC's line level, not its edges: an offer that the PC withdraws
@@ -53,6 +61,9 @@ struct VirtualAdapter::State {
 void VirtualAdapter::State::tick(bool statusRead) {
   const bool pcLineUp = (dataRegister & kPcLine) != 0;
   if (line == Line::Idle && pcLineUp) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastOffer > kFrameTimeOut) protocol.timeOut();
+    lastOffer = now;
     const int answer = protocol.onNibble(dataRegister & kNibbleBits);
     if (answer == AdapterProtocol::kNoAnswer) {
       line = Line::Refused;
@@ -153,12 +164,25 @@ std::uint64_t VirtualAdapter::portAccesses() const {
 
 bool VirtualAdapter::claim(std::uint16_t dataAddress) {
   if (dataAddress == state_->dataAddress) {
-    state_->failure[0] = '\0';
+    state_->failure.clear();
     return true;
   }
-  std::snprintf(state_->failure, sizeof state_->failure, "no virtual adapter at 0x%X",
+  char text[32];
+  std::snprintf(text, sizeof text, "no virtual adapter at 0x%X",
                 static_cast<unsigned>(dataAddress));
+  state_->failure = text;
   return false;
+}
+
+bool VirtualAdapter::beginExclusiveUse(std::uint32_t waitMilliseconds) {
+  if (state_->memory.lock(waitMilliseconds)) return true;
+  state_->failure = "another process is using the memory file " + state_->memory.path() +
+                    " (waited " + std::to_string(waitMilliseconds / 1000) + " s for it)";
+  return false;
+}
+
+void VirtualAdapter::endExclusiveUse() {
+  state_->memory.unlock();
 }
 
 std::uint8_t VirtualAdapter::readByte(std::uint16_t address) {
@@ -180,5 +204,5 @@ void VirtualAdapter::writeByte(std::uint16_t address, std::uint8_t value) {
 }
 
 const char* VirtualAdapter::failureReason() const {
-  return state_->failure;
+  return state_->failure.c_str();
 }

@@ -40,8 +40,11 @@ class VirtualAdapter : public PortDevice {
   VirtualAdapter& operator=(const VirtualAdapter&) = delete;
 
   // Backs console memory by a file of exactly kMemoryImageSize bytes (created zero-filled when
-  // missing). Every completed block write reaches the file at once. False, with a message,
-  // when the file cannot be opened or created or has another size (it is left untouched).
+  // missing, complete under a temporary name before it takes its own). The file is then the
+  // console's memory: a block read takes the block from the file, and a block write reaches
+  // the file before the adapter acknowledges it; a write the file refuses is refused on the
+  // wire and leaves the file as it was. False, with a message, when the file cannot be
+  // opened or created or has another size (it is left untouched).
   bool attachMemoryFile(const char* path, std::string& error);
 
   void setFault(const SimFault& fault);
@@ -49,7 +52,9 @@ class VirtualAdapter : public PortDevice {
   // drops its line after the PC's line drops. 0 answers at the next read.
   void setLatency(std::uint32_t raiseAfterReads, std::uint32_t dropAfterReads);
 
-  std::uint8_t* memory();  // kMemoryImageSize bytes
+  // kMemoryImageSize bytes; with a memory file, what each block held when this adapter last
+  // read or wrote it.
+  std::uint8_t* memory();
   const std::uint8_t* memory() const;
 
   // What it has seen, for tests and summaries.
@@ -63,6 +68,10 @@ class VirtualAdapter : public PortDevice {
   std::uint64_t portAccesses() const;
 
   bool claim(std::uint16_t dataAddress) override;
+  // With a memory file: an exclusive lock on it, so that processes sharing the file take
+  // turns run by run.
+  bool beginExclusiveUse(std::uint32_t waitMilliseconds) override;
+  void endExclusiveUse() override;
   std::uint8_t readByte(std::uint16_t address) override;
   void writeByte(std::uint16_t address, std::uint8_t value) override;
   const char* failureReason() const override;

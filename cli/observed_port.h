@@ -26,6 +26,10 @@ class ObservedPort : public PortDevice {
   std::uint8_t readByte(std::uint16_t address) override;
   void writeByte(std::uint16_t address, std::uint8_t value) override;
   const char* failureReason() const override { return device_.failureReason(); }
+  bool beginExclusiveUse(std::uint32_t waitMilliseconds) override {
+    return device_.beginExclusiveUse(waitMilliseconds);
+  }
+  void endExclusiveUse() override { device_.endExclusiveUse(); }
 
  private:
   void traceLine(char kind, std::uint16_t address, std::uint8_t value);

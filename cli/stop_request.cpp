@@ -81,9 +81,23 @@ void catchStopSignals() {
   sigdelset(&waitMask, SIGALRM);
 }
 
+// Lets in a stop signal that came while they were blocked, without waiting for one.
+void takePendingStopSignal() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  if (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1) {
+    sigset_t blocked;
+    sigprocmask(SIG_SETMASK, &waitMask, &blocked);
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
+  }
+}
+
 bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline) {
   // The signals stay blocked outside sigsuspend, so one that came during a run is pending and
-  // ends the wait at once; none can slip in between the flag test and the wait.
+  // ends the wait at once; none can slip in between the flag test and the wait. A run that
+  // outlasted its period leaves no time to wait, and its signal is taken here instead.
+  takePendingStopSignal();
   while (stopSignal == 0) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {

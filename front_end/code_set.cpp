@@ -6,6 +6,7 @@
 #include "adapter_link/adapter_check.h"
 #include "adapter_link/image_transfer.h"
 #include "adapter_link/nibble_link.h"
+#include "adapter_link/port_device.h"
 #include "code_list/code_interpreter.h"
 #include "code_list/code_text_parser.h"
 #include "common/number_text.h"
@@ -24,6 +25,11 @@ const char* portNameEntry(int number) {
 }
 
 void checkAdapter() {
+  const ExclusivePortUse use;
+  if (!use.held()) {
+    reportStatus(kStatusNoResponse);
+    return;
+  }
   selectPort(appState.portBase);
   const StatusCode status = checkAdapterResponds();
   if (status != kStatusOk) reportStatus(status);
@@ -49,6 +55,14 @@ void runCodeSet() {
   if (tableEntry != nullptr) ui.setItemText(dialog, kIdPortField, tableEntry);
 
   parseCodeText();
+  // From the read pass to the end of the write pass no other process's run comes between;
+  // an adapter another process keeps past the wait is, to this one, an adapter that does not
+  // answer.
+  const ExclusivePortUse use;
+  if (!use.held()) {
+    reportStatus(kStatusNoResponse);
+    return;
+  }
   // A failed pass has shown its message already.
   if (readDirtyBlocks(reportStatus) != kStatusOk) return;
   applyCodes();

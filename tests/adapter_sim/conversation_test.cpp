@@ -2,7 +2,9 @@
 // synchronisation paths, and the frames a sound adapter refuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "tests/adapter_sim/sim_fixture.h"
@@ -290,5 +292,56 @@ TEST_F(Conversation, SyncAfterAFrameCutShort) {
   EXPECT_EQ(exitCommandMode(), 0);
   EXPECT_EQ(adapter->completedBlockReads(), 1u);
 }
+
+struct AbandonedWrite {
+  const char* what;
+  std::uint32_t headerBytes;  // of the eight address and length bytes, sent before giving up
+  bool highNibbleOnly;        // and then half of the next byte
+};
+
+class AbandonedWriteFrame : public SimTest, public ::testing::WithParamInterface<AbandonedWrite> {};
+
+// A PC that gives up on a write frame part-way through its header and comes back later: the
+// adapter has dropped the frame by then, so the first probe finds it, the next block write
+// works and the abandoned frame stored nothing.
+TEST_P(AbandonedWriteFrame, AdapterTimesTheFrameOutAndTheFirstProbeFindsIt) {
+  const AbandonedWrite& c = GetParam();
+  fillConsoleMemory();
+  const std::vector<std::uint8_t> before = consoleMemory();
+  selectPort(0x378);
+  ASSERT_EQ(syncAdapter(), 0);
+  ASSERT_GE(beginCommand(0x02), 0);
+  const std::uint8_t headerBytes[8] = {0x80, 0x00, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00};
+  for (std::uint32_t i = 0; i < c.headerBytes; ++i) {
+    ASSERT_GE(exchangeByte(headerBytes[i], 8192), 0);
+  }
+  if (c.highNibbleOnly) {
+    ASSERT_GE(exchangeNibble(headerBytes[c.headerBytes] >> 4, 8192), 0);
+  }
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  int attempts = 1;
+  while (syncAdapter() != 0 && attempts < 10000) ++attempts;
+  EXPECT_EQ(attempts, 1) << c.what;
+
+  std::vector<std::uint8_t> block(256);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i ^ 0x5A);
+  EXPECT_EQ(writeBlock(block.data(), 256, 0x80002000), 0) << c.what;
+  EXPECT_EQ(exitCommandMode(), 0) << c.what;
+  std::vector<std::uint8_t> expected = before;
+  std::copy(block.begin(), block.end(), expected.begin() + 0x2000);
+  EXPECT_TRUE(consoleMemory() == expected) << c.what;
+  EXPECT_EQ(adapter->completedBlockWrites(), 1u) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, AbandonedWriteFrame,
+                         ::testing::Values(AbandonedWrite{"after the command byte", 0, false},
+                                           AbandonedWrite{"inside the high address byte", 0, true},
+                                           AbandonedWrite{"after the high address word", 2, false},
+                                           AbandonedWrite{"after three address bytes", 3, false},
+                                           AbandonedWrite{"after the address", 4, false},
+                                           AbandonedWrite{"after the high length word", 6, false},
+                                           AbandonedWrite{"inside the low length byte", 7, true}),
+                         [](const auto& info) { return caseName(info.param.what); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -218,6 +219,62 @@ TEST_F(MemoryFile, WritesGoThroughAtOnce) {
   EXPECT_EQ(readFile(), expected);
   EXPECT_EQ(exitCommandMode(), 0);
   usePortDevice(nullptr);
+}
+
+// The file is the console's memory: what another process writes there is what the next block
+// read returns, and each acknowledged write is there before the next conversation.
+TEST_F(MemoryFile, BlockReadsComeFromTheFileAsItIsNow) {
+  writeFile(pattern());
+  std::memset(&appState, 0, sizeof appState);
+  VirtualAdapter adapter;
+  std::string error;
+  ASSERT_TRUE(adapter.attachMemoryFile(path.string().c_str(), error)) << error;
+  {
+    std::fstream other(path, std::ios::binary | std::ios::in | std::ios::out);
+    other.seekp(0x1234);
+    other.write("\x5A\xA5", 2);
+  }
+  usePortDevice(&adapter);
+  selectPort(0x378);
+  ASSERT_EQ(syncAdapter(), 0);
+  std::uint8_t block[256];
+  ASSERT_EQ(readBlock(block, 256, 0x80001200), 0);
+  EXPECT_EQ(block[0x34], 0x5A);
+  EXPECT_EQ(block[0x35], 0xA5);
+  EXPECT_EQ(block[0x36], pattern()[0x1236]);
+  EXPECT_EQ(exitCommandMode(), 0);
+  usePortDevice(nullptr);
+}
+
+// Two adapters on one file take turns run by run, as two processes do: the second waits its
+// time and is refused with the file named, then has it once the first lets go.
+TEST_F(MemoryFile, ExclusiveUseIsOneAdapterAtATime) {
+  writeFile(pattern());
+  VirtualAdapter first;
+  VirtualAdapter second;
+  std::string error;
+  ASSERT_TRUE(first.attachMemoryFile(path.string().c_str(), error)) << error;
+  ASSERT_TRUE(second.attachMemoryFile(path.string().c_str(), error)) << error;
+
+  ASSERT_TRUE(first.beginExclusiveUse(0));
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(second.beginExclusiveUse(300));
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(300));
+  EXPECT_NE(std::string(second.failureReason())
+                .find("another process is using the memory file " + path.string()),
+            std::string::npos)
+      << second.failureReason();
+
+  first.endExclusiveUse();
+  EXPECT_TRUE(second.beginExclusiveUse(0));
+  EXPECT_FALSE(first.beginExclusiveUse(0));
+  second.endExclusiveUse();
+  EXPECT_TRUE(first.beginExclusiveUse(0));
+  first.endExclusiveUse();
+
+  VirtualAdapter memoryOnly;
+  EXPECT_TRUE(memoryOnly.beginExclusiveUse(0)) << "nothing to share without a file";
+  memoryOnly.endExclusiveUse();
 }
 
 // The environment as the -sim programs see it; restored after each case.

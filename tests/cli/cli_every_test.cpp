@@ -1,8 +1,14 @@
 // zekucode-cli set --every: repeated runs, and SIGINT/SIGTERM ending them only between runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
+#include <thread>
 
 #include "tests/cli/cli_process.h"
 
@@ -94,6 +100,47 @@ TEST(CliEvery, SignalDuringARunLetsEveryBlockOfItFinish) {
     landedMidRun = atSignal != expected;
   }
   EXPECT_TRUE(landedMidRun) << "the signal never arrived during a write pass";
+}
+
+// Reads a pipe until its writer has closed it or the limit has passed; false on the limit.
+bool drainUntilClosed(int fd, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  char buffer[1 << 16];
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd readable = {fd, POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0) continue;
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0 && errno != EAGAIN && errno != EINTR) return false;
+  }
+  return false;
+}
+
+// A run that outlasts its period, as a real adapter with many blocks makes it: the trace goes
+// to a pipe that is read only after the signal, so the first run is still under way when it
+// comes and its period has long passed when it ends. That run finishes; no other begins.
+TEST(CliEvery, StopsAfterARunLongerThanItsPeriod) {
+  TempDir dir;
+  // 64 copies a block apart: megabytes of trace, far more than the pipe and the trace buffer.
+  writeFile(dir.file("codes.cod"), "500040FF,0000\r\n30000000,00A5\r\n");
+  const std::string trace = dir.file("trace");
+  ASSERT_EQ(mkfifo(trace.c_str(), 0600), 0);
+  const int reader = open(trace.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const pid_t child = startCli({"--sim", dir.file("ram"), "--trace", trace, "-v", "set",
+                                dir.file("codes.cod"), "--every", "1"},
+                               dir.file("out"), dir.file("err"));
+  std::this_thread::sleep_for(1500ms);
+  kill(child, SIGTERM);
+  const bool closed = drainUntilClosed(reader, kLongWait);
+  close(reader);
+  const auto status = waitForExit(child, 20s);
+  ASSERT_TRUE(closed) << "still running after the signal: " << readFile(dir.file("err"));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  const std::string err = readFile(dir.file("err"));
+  EXPECT_NE(err.find("set: stopped by SIGTERM after run 1\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("set: run 2:"), std::string::npos) << err;
 }
 
 }  // namespace

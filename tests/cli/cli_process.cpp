@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,10 +33,27 @@ std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
   return argv;
 }
 
-pid_t spawn(const std::vector<std::string>& arguments, posix_spawn_file_actions_t& actions) {
+pid_t spawn(const std::vector<std::string>& arguments, posix_spawn_file_actions_t& actions,
+            const ChildSetup& setup = {}) {
   std::vector<char*> argv = argumentVector(arguments);
   pid_t child = 0;
+  // The limit and the ignored signal are inherited; this process has them only for the spawn.
+  rlimit ownLimit = {};
+  getrlimit(RLIMIT_FSIZE, &ownLimit);
+  struct sigaction ownAction = {};
+  if (setup.fileSizeLimitBytes) {
+    rlimit limit = ownLimit;
+    limit.rlim_cur = static_cast<rlim_t>(*setup.fileSizeLimitBytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &ownAction);
+  }
   const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  if (setup.fileSizeLimitBytes) {
+    setrlimit(RLIMIT_FSIZE, &ownLimit);
+    sigaction(SIGXFSZ, &ownAction, nullptr);
+  }
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
     throw std::runtime_error(std::string("cannot start zekucode-cli: ") + std::strerror(failed));
@@ -46,13 +64,14 @@ pid_t spawn(const std::vector<std::string>& arguments, posix_spawn_file_actions_
 }  // namespace
 
 pid_t startCli(const std::vector<std::string>& arguments, const std::filesystem::path& out,
-               const std::filesystem::path& err) {
+               const std::filesystem::path& err, const ChildSetup& setup) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  return spawn(arguments, actions);
+  for (int fd : setup.closedDescriptors) posix_spawn_file_actions_addclose(&actions, fd);
+  return spawn(arguments, actions, setup);
 }
 
 std::optional<int> waitForExit(pid_t child, std::chrono::milliseconds limit) {
@@ -71,14 +90,14 @@ std::optional<int> waitForExit(pid_t child, std::chrono::milliseconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-CliRun runCli(const std::vector<std::string>& arguments) {
+CliRun runCli(const std::vector<std::string>& arguments, const ChildSetup& setup) {
   char pattern[] = "/tmp/zekucode-cli-run-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     throw std::runtime_error("cannot make a directory for the child's output");
   }
   const std::filesystem::path dir = pattern;
   CliRun run;
-  const pid_t child = startCli(arguments, dir / "out", dir / "err");
+  const pid_t child = startCli(arguments, dir / "out", dir / "err", setup);
   run.exitStatus = waitForExit(child, kRunLimit).value_or(-1);
   run.out = readFile(dir / "out");
   run.err = readFile(dir / "err");

@@ -19,13 +19,19 @@ struct CliRun {
   std::string err;
 };
 
+// What the child starts with besides its arguments.
+struct ChildSetup {
+  std::vector<int> closedDescriptors;      // of 0, 1 and 2: closed instead of redirected
+  std::optional<long> fileSizeLimitBytes;  // RLIMIT_FSIZE's soft limit; SIGXFSZ ignored
+};
+
 // Runs zekucode-cli with the arguments, no standard input, and waits for it (at most two
 // minutes; a child that takes longer is killed and reported as a failure).
-CliRun runCli(const std::vector<std::string>& arguments);
+CliRun runCli(const std::vector<std::string>& arguments, const ChildSetup& setup = {});
 
 // Starts zekucode-cli with stdout and stderr going to the given files; returns its pid.
 pid_t startCli(const std::vector<std::string>& arguments, const std::filesystem::path& out,
-               const std::filesystem::path& err);
+               const std::filesystem::path& err, const ChildSetup& setup = {});
 // Waits for the child to end; nullopt if it has not ended within the limit (it is then killed).
 std::optional<int> waitForExit(pid_t child, std::chrono::milliseconds limit);
 
