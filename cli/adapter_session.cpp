@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "cli/cli_messages.h"
 #include "common/app_state.h"
@@ -34,6 +36,31 @@ int makeSimulator(const CliOptions& options, AdapterSession& session) {
   return kExitOk;
 }
 
+// An output path that names the memory file (the same file by device and inode, whatever the
+// spelling or link) would truncate it before the first conversation.
+int refuseOutputsOntoTheMemoryFile(const CliOptions& options) {
+  if (options.simMemoryFile == nullptr) {
+    return kExitOk;
+  }
+  const bool dumpToFile = options.command == CliCommand::Dump && options.dumpOutput != nullptr &&
+                          std::strcmp(options.dumpOutput, "-") != 0;
+  const struct {
+    const char* what;
+    const char* path;
+  } outputs[] = {{"--trace", options.traceFile},
+                 {"dump's output", dumpToFile ? options.dumpOutput : nullptr}};
+  for (const auto& output : outputs) {
+    std::error_code ignored;
+    if (output.path != nullptr &&
+        std::filesystem::equivalent(output.path, options.simMemoryFile, ignored)) {
+      message("%s %s is the memory file %s; it would be overwritten", output.what, output.path,
+              options.simMemoryFile);
+      return kExitUsage;
+    }
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int openAdapterSession(const CliOptions& options, AdapterSession& session) {
@@ -42,6 +69,20 @@ int openAdapterSession(const CliOptions& options, AdapterSession& session) {
   appState.portText[kPortTextSize - 1] = '\0';
   appState.portBase = readNumberText(appState.portText, 16);
 
+  // The device first: with --sim it makes a missing memory file, which an output path must
+  // then be checked against.
+  if (options.simMemoryFile != nullptr) {
+    const int status = makeSimulator(options, session);
+    if (status != kExitOk) {
+      return status;
+    }
+  } else {
+    session.device = makePlatformPortDevice();
+  }
+  const int outputs = refuseOutputsOntoTheMemoryFile(options);
+  if (outputs != kExitOk) {
+    return outputs;
+  }
   if (options.traceFile != nullptr) {
     session.trace = std::fopen(options.traceFile, "wb");
     if (session.trace == nullptr) {
@@ -51,15 +92,6 @@ int openAdapterSession(const CliOptions& options, AdapterSession& session) {
     session.traceName = options.traceFile;
     // A block conversation is some three thousand accesses; write them in large pieces.
     std::setvbuf(session.trace, nullptr, _IOFBF, 1 << 16);
-  }
-
-  if (options.simMemoryFile != nullptr) {
-    const int status = makeSimulator(options, session);
-    if (status != kExitOk) {
-      return status;
-    }
-  } else {
-    session.device = makePlatformPortDevice();
   }
   session.port = std::make_unique<ObservedPort>(*session.device);
   session.port->traceTo(session.trace);

@@ -11,6 +11,7 @@ inline constexpr int kExitUsage = 64;
 inline constexpr int kExitNoInput = 66;
 inline constexpr int kExitCannotCreate = 73;
 inline constexpr int kExitIoError = 74;
+inline constexpr int kExitLockTimeout = 75;  // another process kept the adapter past the wait
 
 inline constexpr const char* kProgramName = "zekucode-cli";
 

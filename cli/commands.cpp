@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "adapter_link/adapter_check.h"
 #include "adapter_link/image_transfer.h"
 #include "adapter_link/nibble_link.h"
+#include "adapter_link/port_device.h"
 #include "cli/cli_messages.h"
 #include "cli/code_file.h"
 #include "cli/progress.h"
@@ -135,15 +138,35 @@ class AttachedProgress {
   Progress progress_;
 };
 
+// The parser's counts stop at the largest 32-bit value rather than wrap; that one is a floor.
+std::string leftOutCount(std::uint32_t count) {
+  std::string text = std::to_string(count);
+  if (count == std::numeric_limits<std::uint32_t>::max()) {
+    text += " or more";
+  }
+  return text;
+}
+
 void reportLeftOut(const char* command, const ParseReport& report) {
   if (report.droppedOverTableLimit != 0 || report.droppedOverAddressLimit != 0) {
     message(
-        "%s: records left out: %u past the table limit of %u, %u past the end of memory "
+        "%s: records left out: %s past the table limit of %u, %s past the end of memory "
         "at 801FFFFF",
-        command, static_cast<unsigned>(report.droppedOverTableLimit),
+        command, leftOutCount(report.droppedOverTableLimit).c_str(),
         static_cast<unsigned>(kCodeTableCapacity),
-        static_cast<unsigned>(report.droppedOverAddressLimit));
+        leftOutCount(report.droppedOverAddressLimit).c_str());
   }
+}
+
+// A run holds the adapter from its first conversation to its last; another process's run on
+// the same adapter (the same memory file, with --sim) waits for it a bounded time.
+bool heldForTheRun(const ExclusivePortUse& use, const char* command) {
+  if (use.held()) {
+    return true;
+  }
+  const PortDevice* device = currentPortDevice();
+  message("%s: %s", command, device != nullptr ? device->failureReason() : "the adapter is busy");
+  return false;
 }
 
 // One CODE SET: the code text from the file, then parse, read pass, apply only after 0, write
@@ -159,6 +182,10 @@ int runCodeSetOnce(const CliOptions& options, AdapterSession& session, Progress&
   reportLeftOut("set", report);
   const std::uint32_t blocks = countDirtyBlocks();
 
+  const ExclusivePortUse use;
+  if (!heldForTheRun(use, "set")) {
+    return kExitLockTimeout;
+  }
   StatusCode status = runPass("set", "read", readDirtyBlocks, session, progress, blocks);
   if (status == kStatusOk) {
     applyCodes();
@@ -239,6 +266,10 @@ int runSetCommand(const CliOptions& options, AdapterSession& session) {
 }
 
 int runCheckCommand(const CliOptions& options, AdapterSession& session) {
+  const ExclusivePortUse use;
+  if (!heldForTheRun(use, "check")) {
+    return kExitLockTimeout;
+  }
   selectPort(appState.portBase);
   std::int32_t exitResult = 0;
   const StatusCode status = checkAdapterResponds(&exitResult);
@@ -267,7 +298,14 @@ int runDumpCommand(const CliOptions& options, AdapterSession& session) {
     appState.dirtyBlockMap[block] = 1;
   }
   const std::uint32_t blocks = lastBlock - firstBlock + 1;
-  const StatusCode status = runPass("dump", "read", readDirtyBlocks, session, progress, blocks);
+  StatusCode status = kStatusOk;
+  {
+    const ExclusivePortUse use;
+    if (!heldForTheRun(use, "dump")) {
+      return kExitLockTimeout;
+    }
+    status = runPass("dump", "read", readDirtyBlocks, session, progress, blocks);
+  }
   if (status != kStatusOk) {
     return failureExitStatus(session, status);
   }

@@ -7,8 +7,10 @@
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/standard_streams.h"
 
 int main(int argc, char** argv) {
+  takeClosedStandardDescriptors();
   CliOptions options;
   std::string error;
   if (!parseArguments(argc, argv, options, error)) {
@@ -19,10 +21,10 @@ int main(int argc, char** argv) {
   switch (options.command) {
     case CliCommand::Help:
       std::fputs(kUsageText, stdout);
-      return kExitOk;
+      return flushStandardOutput("the usage text") ? kExitOk : kExitIoError;
     case CliCommand::Version:
       std::printf("%s %s\n", kProgramName, kVersionText);
-      return kExitOk;
+      return flushStandardOutput("the version") ? kExitOk : kExitIoError;
     case CliCommand::Parse:
       return runParseCommand(options);
     case CliCommand::Set:

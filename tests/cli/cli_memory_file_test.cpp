@@ -1,11 +1,17 @@
 // zekucode-cli --sim and its memory file under faults: a full disk, and other processes on the
 // same file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/cli/cli_process.h"
 
@@ -43,14 +49,14 @@ TEST(CliMemoryFile, CreationOnAFullDiskLeavesNothingBehind) {
 
   const CliRun made = runCli({"--sim", dir.file("ram"), "check"});
   EXPECT_EQ(made.exitStatus, 0) << made.err;
-  EXPECT_TRUE(readFile(dir.file("ram")) == std::string(kConsoleBytes, '\0'));
+  EXPECT_TRUE(readFile(dir.file("ram")) == std::string(kMemoryImageSize, '\0'));
 }
 
 // A block write the disk refused is refused on the wire (WRITE DATA SUM ERR) and never reaches
 // the file, not even once there is room again and later blocks are written.
 TEST(CliMemoryFile, RefusedBlockNeverReachesTheFileLater) {
   TempDir dir;
-  writeFile(dir.file("ram"), std::string(kConsoleBytes, '\0'));
+  writeFile(dir.file("ram"), std::string(kMemoryImageSize, '\0'));
   writeFile(dir.file("codes.cod"), "30180000,0055\r\n");  // past the first mebibyte
   ChildSetup fullDisk;
   fullDisk.fileSizeLimitBytes = kOneMebibyte;
@@ -76,7 +82,7 @@ TEST(CliMemoryFile, RefusedBlockNeverReachesTheFileLater) {
   EXPECT_EQ(*status, 0);
 
   const std::string ram = readFile(dir.file("ram"));
-  ASSERT_EQ(ram.size(), kConsoleBytes);
+  ASSERT_EQ(ram.size(), kMemoryImageSize);
   EXPECT_EQ(ram[0x180000], '\0') << "the refused block reached the file";
   EXPECT_EQ(ram[0], '\x66');
 }
@@ -106,6 +112,92 @@ TEST(CliMemoryFile, RepeatedRunsKeepAnotherProcesssChange) {
   expected[0] = '\x11';
   expected[4] = '\x22';
   EXPECT_TRUE(readFile(dir.file("ram")) == expected) << "the other process's change was undone";
+}
+
+// An output path that is the memory file under any name is refused before it is opened, so
+// the file keeps every byte.
+TEST(CliMemoryFile, OutputOntoTheMemoryFileIsRefused) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;  // RAM, LINK and SPELLED stand for the paths
+  } cases[] = {
+      {"trace under the same name", {"--sim", "RAM", "--trace", "RAM", "check"}},
+      {"trace through a hard link", {"--sim", "RAM", "--trace", "LINK", "check"}},
+      {"trace spelled another way", {"--sim", "RAM", "--trace", "SPELLED", "check"}},
+      {"dump output under the same name", {"--sim", "RAM", "dump", "80000000", "10", "RAM"}},
+      {"dump output through a hard link", {"--sim", "LINK", "dump", "80000000", "10", "RAM"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file("ram"), patternMemory());
+    std::filesystem::create_hard_link(dir.file("ram"), dir.file("link"));
+    std::filesystem::create_directory(dir.file("sub"));
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) {
+      if (argument == "RAM") {
+        arguments.push_back(dir.file("ram"));
+      } else if (argument == "LINK") {
+        arguments.push_back(dir.file("link"));
+      } else if (argument == "SPELLED") {
+        arguments.push_back(dir.file("sub") + "/../ram");
+      } else {
+        arguments.push_back(argument);
+      }
+    }
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.exitStatus, 64) << run.err;
+    EXPECT_NE(run.err.find("is the memory file"), std::string::npos) << run.err;
+    EXPECT_TRUE(readFile(dir.file("ram")) == patternMemory()) << "the memory file changed";
+  }
+}
+
+// While one process is in a run on the memory file, another waits for it a bounded time and
+// then gives up with exit 75 and says why; once the run is over the other process has it.
+// The first run is held up by its trace, a pipe that nobody reads until the test says so.
+TEST(CliMemoryFile, SecondProcessWaitsABoundedTimeThenGivesUp) {
+  TempDir dir;
+  writeFile(dir.file("ram"), patternMemory());
+  writeFile(dir.file("codes.cod"), "500040FF,0000\r\n30000000,00A5\r\n");
+  const std::string trace = dir.file("trace");
+  ASSERT_EQ(mkfifo(trace.c_str(), 0600), 0);
+  const int reader = open(trace.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const pid_t holder =
+      startCli({"--sim", dir.file("ram"), "--trace", trace, "set", dir.file("codes.cod")},
+               dir.file("out"), dir.file("err"));
+  // The holder is in its run once its trace has filled the pipe.
+  const bool running = waitUntil(
+      [&] {
+        pollfd readable = {reader, POLLIN, 0};
+        return poll(&readable, 1, 0) > 0;
+      },
+      kLongWait);
+  std::this_thread::sleep_for(200ms);
+
+  const auto asked = std::chrono::steady_clock::now();
+  const CliRun refused = runCli({"--sim", dir.file("ram"), "dump", "80000000", "100", "-"});
+  const auto waited = std::chrono::steady_clock::now() - asked;
+
+  fcntl(reader, F_SETFL, 0);
+  char buffer[1 << 16];
+  while (read(reader, buffer, sizeof buffer) > 0) {
+  }
+  close(reader);
+  const auto holderStatus = waitForExit(holder, kLongWait);
+  ASSERT_TRUE(running) << readFile(dir.file("err"));
+  EXPECT_EQ(refused.exitStatus, 75) << refused.err;
+  EXPECT_NE(refused.err.find("dump: another process is using the memory file " + dir.file("ram")),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.out, "") << "nothing dumped";
+  EXPECT_GE(waited, 4s) << "gave up without waiting";
+  ASSERT_TRUE(holderStatus.has_value());
+  EXPECT_EQ(*holderStatus, 0) << readFile(dir.file("err"));
+
+  const CliRun after = runCli({"--sim", dir.file("ram"), "dump", "80000000", "1", "-"});
+  EXPECT_EQ(after.exitStatus, 0) << after.err;
+  EXPECT_EQ(after.out, "\xA5");
 }
 
 }  // namespace
