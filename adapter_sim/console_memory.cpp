@@ -37,10 +37,10 @@ bool ConsoleMemory::attach(const char* path, std::string& error) {
   if (!file.open(path, error)) return false;
   const std::int64_t size = file.size();
   if (size != static_cast<std::int64_t>(kMemoryImageSize)) {
-    error = size < 0 ? "cannot take its size"
-                     : "it holds " + std::to_string(size) +
-                           " bytes, but a console memory image is " +
-                           std::to_string(kMemoryImageSize) + " bytes; the file is left as it is";
+    error = size < 0
+                ? "cannot take its size"
+                : "it holds " + std::to_string(size) + " bytes, but a console memory image is " +
+                      std::to_string(kMemoryImageSize) + " bytes; the file is left as it is";
     return false;
   }
   // Read aside first so that a failed read leaves the memory as it was.
