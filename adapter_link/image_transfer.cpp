@@ -20,38 +20,38 @@ std::int32_t writeSlice(std::uint8_t* slice, std::uint32_t address) {
   return writeBlock(slice, kBlockSize, address);
 }
 
-StatusCode fail(StatusReport report, StatusCode code) {
-  if (report != nullptr) report(code);
+StatusCode fail(PassFailureHandler onFailure, StatusCode code) {
+  if (onFailure != nullptr) onFailure(code);
   return code;
 }
 
 StatusCode transferDirtyBlocks(BlockCommand command, StatusCode attemptsFailed,
-                               StatusReport report) {
+                               PassFailureHandler onFailure) {
   for (std::size_t block = 0; block < kBlockCount; ++block) {
     if (appState.dirtyBlockMap[block] == 0) continue;
     const auto address = static_cast<std::uint32_t>(kConsoleMemoryBase + block * kBlockSize);
     std::uint8_t* slice = appState.memoryImage + block * kBlockSize;
 
-    if (syncAdapter() != 0) return fail(report, kStatusNoResponse);
+    if (syncAdapter() != 0) return fail(onFailure, kStatusNoResponse);
     bool transferred = false;
     for (int attempt = 0; attempt < kBlockAttempts && !transferred; ++attempt) {
       transferred = command(slice, address) == 0;
     }
-    if (!transferred) return fail(report, attemptsFailed);
+    if (!transferred) return fail(onFailure, attemptsFailed);
     const StatusCode ended = endCommandMode();
-    if (ended != kStatusOk) return fail(report, ended);
+    if (ended != kStatusOk) return fail(onFailure, ended);
   }
   return kStatusOk;
 }
 
 }  // namespace
 
-StatusCode readDirtyBlocks(StatusReport report) {
+StatusCode readDirtyBlocks(PassFailureHandler onFailure) {
   selectPort(appState.portBase & 0xFFFFu);
-  return transferDirtyBlocks(readSlice, kStatusReadSumError, report);
+  return transferDirtyBlocks(readSlice, kStatusReadSumError, onFailure);
 }
 
-StatusCode writeDirtyBlocks(StatusReport report) {
+StatusCode writeDirtyBlocks(PassFailureHandler onFailure) {
   // The port chosen by this CODE SET's read pass is still selected.
-  return transferDirtyBlocks(writeSlice, kStatusWriteSumError, report);
+  return transferDirtyBlocks(writeSlice, kStatusWriteSumError, onFailure);
 }

@@ -3,8 +3,9 @@
 
 #include "common/app_state.h"
 
-// Called at most once per pass, as its last action, with the failing code.
-using StatusReport = void (*)(StatusCode code);
+// Told the failing code at most once per pass, as the pass's last action; may be null.
+using PassFailureHandler = void (*)(StatusCode code);
 
-StatusCode readDirtyBlocks(StatusReport report);
-StatusCode writeDirtyBlocks(StatusReport report);
+// Each returns kStatusOk or the first failure, which it has also handed to onFailure.
+StatusCode readDirtyBlocks(PassFailureHandler onFailure);
+StatusCode writeDirtyBlocks(PassFailureHandler onFailure);

@@ -16,7 +16,7 @@ struct Port {
   std::uint16_t status;
 };
 
-inline bool openPort(Port& port) {
+inline bool loadSelectedPort(Port& port) {
   port.device = installedPortDevice;
   port.data = appState.selectedPort;
   port.status = static_cast<std::uint16_t>(port.data + kStatusRegisterOffset);
@@ -97,25 +97,25 @@ void selectPort(std::uint32_t address) {
 
 std::int32_t sendNibble(std::int32_t nibble, std::int32_t polls) {
   Port port;
-  if (!openPort(port)) return -1;
+  if (!loadSelectedPort(port)) return -1;
   return sendOn(port, nibble, polls);
 }
 
 std::int32_t receiveNibble(std::int32_t polls) {
   Port port;
-  if (!openPort(port)) return -1;
+  if (!loadSelectedPort(port)) return -1;
   return receiveOn(port, polls);
 }
 
 std::int32_t exchangeNibble(std::int32_t nibble, std::int32_t polls) {
   Port port;
-  if (!openPort(port)) return -1;
+  if (!loadSelectedPort(port)) return -1;
   return exchangeNibbleOn(port, nibble, polls);
 }
 
 std::int32_t exchangeFirstNibble(std::int32_t nibble, std::int32_t polls) {
   Port port;
-  if (!openPort(port)) return -10;
+  if (!loadSelectedPort(port)) return -10;
   // No look at the adapter's line first: a line still raised is taken as the answer.
   port.device->writeByte(port.data, offer(nibble));
   const std::int32_t answer = receiveOn(port, polls);
@@ -125,13 +125,13 @@ std::int32_t exchangeFirstNibble(std::int32_t nibble, std::int32_t polls) {
 
 std::int32_t exchangeByte(std::int32_t value, std::int32_t polls) {
   Port port;
-  if (!openPort(port)) return -1;
+  if (!loadSelectedPort(port)) return -1;
   return exchangeByteOn(port, value, polls);
 }
 
 std::int32_t exchangeWord(std::uint32_t value, std::int32_t polls) {
   Port port;
-  if (!openPort(port)) return -1;
+  if (!loadSelectedPort(port)) return -1;
   const std::int32_t high =
       exchangeByteOn(port, static_cast<std::int32_t>((value >> 8) & 0xFF), polls);
   if (high < 0) return high;

@@ -105,7 +105,7 @@ int failureExitStatus(const AdapterSession& session, StatusCode code) {
   return exitStatusFor(code);
 }
 
-StatusCode runPass(const char* command, const char* name, StatusCode (*pass)(StatusReport),
+StatusCode runPass(const char* command, const char* name, StatusCode (*pass)(PassFailureHandler),
                    AdapterSession& session, Progress& progress, std::uint32_t blocks) {
   passContext = {command, name, session.port.get(), session.port->conversationsBegun()};
   progress.beginPass(name, blocks);

@@ -44,17 +44,33 @@ inline constexpr StatusCode kStatusWriteSumError = -5;  // ten failed writeBlock
 using DialogHandle = void*;
 
 struct AppState {
+  // Console memory as CODE SET last read it, with the codes applied on top.
   MemoryImage memoryImage;
   CodeTable codeTable;
+  // 1 for each 256-byte block a code touches: the blocks CODE SET reads and writes.
   DirtyBlockMap dirtyBlockMap;
+  // The code field's text as CODE SET took it; the parser reads it from here.
   char codeText[kCodeTextSize];
+  // Scratch text shared by whoever needs a large buffer for a moment: a file's contents on
+  // FILE READ and FILE WRITE, the seconds field, the help box's text. Nothing in it lasts.
   char fileText[kFileTextSize + 1];
+  // The file-name field's text: the file FILE READ and FILE WRITE use.
   char fileName[kFileNameSize];
+  // The port field's text, as last read.
   char portText[kPortTextSize];
+  // The port the user asked for, read from the port field or the chosen radio button: a 32-bit
+  // number, of which the link uses the low 16 bits.
   std::uint32_t portBase;
+  // The data register address the link talks to now: set by selectPort, 0 when no port is
+  // selected (none asked for, or the device could not claim it).
   std::uint16_t selectedPort;
+  // The AUTORUN box as last read (nonzero: checked).
   std::int32_t autoRunChecked;
+  // The AUTORUN period in milliseconds, from the seconds field (0: none). The timer runs
+  // while both this and autoRunChecked are nonzero.
   std::uint32_t autoRunIntervalMs;
+  // The program's command line: it chooses the port to start with (0 or 1: 378h, 2: 278h,
+  // anything else: the port field's text).
   const char* commandLine;
   DialogHandle dialogHandle;
 };

@@ -37,9 +37,9 @@ bool markPartialBlocks(MemoryRange range) {
 
 }  // namespace
 
-BlockPassRunner plainBlockPasses(StatusReport report) {
-  return [report](BlockPass pass) {
-    return pass == BlockPass::Write ? writeDirtyBlocks(report) : readDirtyBlocks(report);
+BlockPassRunner plainBlockPasses(PassFailureHandler onFailure) {
+  return [onFailure](BlockPass pass) {
+    return pass == BlockPass::Write ? writeDirtyBlocks(onFailure) : readDirtyBlocks(onFailure);
   };
 }
 

@@ -13,8 +13,8 @@
 enum class BlockPass { Read, Write, ReadBack };
 using BlockPassRunner = std::function<StatusCode(BlockPass pass)>;
 
-// The plain passes of the link, with `report` for their failures.
-BlockPassRunner plainBlockPasses(StatusReport report);
+// The plain passes of the link, with `onFailure` told their failures.
+BlockPassRunner plainBlockPasses(PassFailureHandler onFailure);
 
 // A stretch of the memory image: offset (console address - 0x80000000) and length in bytes.
 // Every range handed to these operations lies inside the image and is at least one byte long.
