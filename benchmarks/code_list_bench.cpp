@@ -43,7 +43,7 @@ void BM_ParseMaximalText(benchmark::State& state) {
   }
   state.counters["records"] = appState.codeTable.count;
   state.counters["droppedOverTable"] = report.droppedOverTableLimit;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ParseMaximalText);
 
@@ -61,7 +61,7 @@ void BM_ApplyCodes8000Records(benchmark::State& state) {
     applyCodes();
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCodeTableCapacity));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kCodeTableCapacity));
 }
 BENCHMARK(BM_ApplyCodes8000Records);
 

@@ -93,8 +93,8 @@ class RecordingDevice : public PortDevice {
 void setCounters(benchmark::State& state, std::uint64_t accesses) {
   const double codeSets = static_cast<double>(state.iterations());
   state.counters["accesses_per_block_conversation"] =
-      static_cast<double>(accesses - codeSets * kSelectPortAccesses) / codeSets /
-      (2.0 * kBlockCount);
+      (static_cast<double>(accesses) - codeSets * static_cast<double>(kSelectPortAccesses)) /
+      codeSets / (2.0 * kBlockCount);
   state.counters["time_per_access"] = benchmark::Counter(
       static_cast<double>(accesses), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -109,7 +109,7 @@ void BM_CodeSetOnVirtualAdapter(benchmark::State& state) {
     if (!runCodeSet()) state.SkipWithError("CODE SET failed on the virtual adapter");
   }
   const std::uint64_t accesses = adapter.portAccesses() - before;
-  if (accesses != kCodeSetAccesses * state.iterations()) {
+  if (accesses != kCodeSetAccesses * static_cast<std::uint64_t>(state.iterations())) {
     state.SkipWithError("port accesses differ from the computed minimum");
   }
   setCounters(state, accesses);
@@ -135,7 +135,7 @@ void BM_CodeSetOnReplay(benchmark::State& state) {
     replay.rewind();
     if (!runCodeSet()) state.SkipWithError("CODE SET failed on the replay");
   }
-  if (replay.accesses() != kCodeSetAccesses * state.iterations()) {
+  if (replay.accesses() != kCodeSetAccesses * static_cast<std::uint64_t>(state.iterations())) {
     state.SkipWithError("port accesses differ from the computed minimum");
   }
   setCounters(state, replay.accesses());

@@ -125,9 +125,10 @@ void parseCodeLine(const TextReader& text, std::size_t lineStart, PendingRepeate
 
 ParseReport parseCodeText(CodeWindowObserver* observer) {
   const void* terminator = std::memchr(appState.codeText, '\0', kCodeTextSize);
-  const std::size_t length = terminator == nullptr
-                                 ? kCodeTextSize
-                                 : static_cast<const char*>(terminator) - appState.codeText;
+  const std::size_t length =
+      terminator == nullptr
+          ? kCodeTextSize
+          : static_cast<std::size_t>(static_cast<const char*>(terminator) - appState.codeText);
   const TextReader text{appState.codeText, length};
   CodeTable& table = appState.codeTable;
   table.count = 0;

@@ -10,11 +10,11 @@
 namespace {
 
 std::uint32_t firstBlockOf(MemoryRange range) {
-  return range.offset / kBlockSize;
+  return static_cast<std::uint32_t>(range.offset / kBlockSize);
 }
 
 std::uint32_t lastBlockOf(MemoryRange range) {
-  return (range.offset + range.length - 1) / kBlockSize;
+  return static_cast<std::uint32_t>((range.offset + range.length - 1) / kBlockSize);
 }
 
 void clearMap() {

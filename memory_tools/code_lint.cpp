@@ -106,8 +106,9 @@ class Linter {
  private:
   static std::size_t textLength() {
     const void* terminator = std::memchr(appState.codeText, '\0', kCodeTextSize);
-    return terminator == nullptr ? kCodeTextSize
-                                 : static_cast<const char*>(terminator) - appState.codeText;
+    return terminator == nullptr
+               ? kCodeTextSize
+               : static_cast<std::size_t>(static_cast<const char*>(terminator) - appState.codeText);
   }
 
   std::size_t lineOf(std::size_t position) const {

@@ -143,7 +143,7 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
   crc = ~crc;
-  for (const std::uint8_t byte : bytes) crc = kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+  for (const std::uint8_t value : bytes) crc = kCrcTable[(crc ^ value) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

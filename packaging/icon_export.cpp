@@ -20,7 +20,8 @@ namespace {
 
 std::vector<std::uint8_t> rgbaPixels(const IconPicture& picture) {
   std::vector<std::uint8_t> pixels;
-  pixels.reserve(static_cast<std::size_t>(picture.size) * picture.size * 4);
+  const auto side = static_cast<std::size_t>(picture.size);
+  pixels.reserve(side * side * 4);
   for (const std::string& row : picture.rows) {
     for (char pixel : row) {
       std::uint8_t rgba[4];

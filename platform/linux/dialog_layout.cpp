@@ -60,7 +60,8 @@ DialogFont chooseDialogFont(int pointSize) {
   float verticalDpi = 0.0f;
   Fl::screen_dpi(horizontalDpi, verticalDpi);
   float dpi = verticalDpi > 1.0f ? std::round(verticalDpi) : kDefaultDpi;
-  int pixelSize = static_cast<int>(std::lround(pointSize * dpi / kPointsPerInch));
+  int pixelSize =
+      static_cast<int>(std::lround(static_cast<float>(pointSize) * dpi / kPointsPerInch));
 
   int faceCount = Fl::set_fonts(nullptr);
   for (const char* face : kGothicFaces) {

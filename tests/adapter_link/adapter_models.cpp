@@ -12,6 +12,11 @@ constexpr std::uint8_t kLineRaised = 0x08;
 // Status bits 0-2 are not wired to the adapter; they carry noise the link must ignore.
 constexpr std::uint8_t kUnusedStatusBits = 0x05;
 
+std::uint32_t bigEndian32(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+         static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
 std::uint8_t encodeAnswer(int nibble) {
   return static_cast<std::uint8_t>((((nibble ^ 0x08) & 0x0F) << 4) | kUnusedStatusBits);
 }
@@ -197,10 +202,8 @@ void ProtocolAdapter::byteReceived(int byte) {
     case Phase::Header:
       header_[count_++] = static_cast<std::uint8_t>(byte);
       if (count_ == sizeof header_) {
-        address_ = static_cast<std::uint32_t>(header_[0]) << 24 | header_[1] << 16 |
-                   header_[2] << 8 | header_[3];
-        length_ = static_cast<std::uint32_t>(header_[4]) << 24 | header_[5] << 16 |
-                  header_[6] << 8 | header_[7];
+        address_ = bigEndian32(header_);
+        length_ = bigEndian32(header_ + 4);
         if (address_ < kConsoleMemoryBase ||
             address_ - kConsoleMemoryBase + length_ > memory_.size()) {
           char text[64];

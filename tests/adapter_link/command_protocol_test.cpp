@@ -332,7 +332,7 @@ TEST_F(CommandProtocolTest, EveryExchangeAfterThePreambleWaits8192Reads) {
     EXPECT_EQ(readBlock(buffer, 2, 0x80001200u), row.result) << row.name;
     const std::vector<int> waits = waitsAfterOffers(port.accesses());
     ASSERT_GE(waits.size(), row.lastWaits.size());
-    EXPECT_EQ(std::vector<int>(waits.end() - row.lastWaits.size(), waits.end()), row.lastWaits)
+    EXPECT_EQ(std::vector<int>(waits.end() - std::ssize(row.lastWaits), waits.end()), row.lastWaits)
         << row.name;
   }
 }

@@ -53,7 +53,8 @@ TEST_F(NibbleLinkTest, ReceiveWaitsExactlyThePollCountForTheLineToRise) {
     if (row.lowReadsBeforeRaise == kNeverRaised) {
       port.scriptReads({}, 0x80);
     } else {
-      port.scriptReads(std::vector<std::uint8_t>(row.lowReadsBeforeRaise, 0x80), 0x18);
+      port.scriptReads(
+          std::vector<std::uint8_t>(static_cast<std::size_t>(row.lowReadsBeforeRaise), 0x80), 0x18);
     }
     EXPECT_EQ(receiveNibble(100), row.result) << row.lowReadsBeforeRaise;
     EXPECT_EQ(port.readCount(), row.reads) << row.lowReadsBeforeRaise;
@@ -168,12 +169,12 @@ TEST_F(NibbleLinkTest, WordFailsWithTheCodeOfTheNibbleThatGotNoAnswer) {
     port.clearRecord();
     ScriptedAdapter adapter(port, kData);
     const std::vector<int> answers = {0xC, 0x3, 0xA, 0x5};
-    adapter.answerNibbles({answers.begin(), answers.begin() + row.answeredNibbles});
+    adapter.answerNibbles({answers.data(), answers.data() + row.answeredNibbles});
     EXPECT_EQ(exchangeWord(0x1234, 100), row.result) << row.answeredNibbles;
     // The failed nibble is the last one offered: nothing more goes out.
     const std::vector<int> sent = {1, 2, 3, 4};
     const std::size_t offered = row.answeredNibbles < 4 ? row.answeredNibbles + 1 : 4;
-    EXPECT_EQ(adapter.offeredNibbles(), std::vector<int>(sent.begin(), sent.begin() + offered));
+    EXPECT_EQ(adapter.offeredNibbles(), std::vector<int>(sent.data(), sent.data() + offered));
     EXPECT_EQ(lastOf(port.accesses()), portWrite(kData, 0x00));
     expectRegisterDiscipline(port.accesses());
   }

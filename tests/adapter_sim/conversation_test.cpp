@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, BlockRead,
                                            ReadCase{"above memory", 0x80200000, 256, 1},
                                            ReadCase{"below memory", 0x7FFFFF00, 256, 1},
                                            ReadCase{"other segment", 0xA0001000, 256, 1}),
-                         [](const auto& info) { return caseName(info.param.what); });
+                         [](const auto& testCase) { return caseName(testCase.param.what); });
 
 struct WriteFrameCase {
   const char* what;
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFrameCase{"trailer not zero", 0x80001000, 0, 0x80, 0x00, false},
                       WriteFrameCase{"sum request high", 0x80001000, 0, 0x00, 0x10, false},
                       WriteFrameCase{"sum request low", 0x80001000, 0, 0x00, 0x01, false}),
-    [](const auto& info) { return caseName(info.param.what); });
+    [](const auto& testCase) { return caseName(testCase.param.what); });
 
 TEST_F(Conversation, ReadWithAFillerNotZeroGetsAWrongSum) {
   fillConsoleMemory();
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyncCase{"one nibble out of step",
                  true,
                  {{Step::FirstNibble, 3, 6}, {Step::Byte, 0x33, 0x76}, {Step::Nibble, 3, 7}}}),
-    [](const auto& info) { return caseName(info.param.what); });
+    [](const auto& testCase) { return caseName(testCase.param.what); });
 
 // A PC that gave up in the middle of a frame and starts over is found again at its probe.
 TEST_F(Conversation, SyncAfterAFrameCutShort) {
@@ -342,6 +342,6 @@ INSTANTIATE_TEST_SUITE_P(Points, AbandonedWriteFrame,
                                            AbandonedWrite{"after the address", 4, false},
                                            AbandonedWrite{"after the high length word", 6, false},
                                            AbandonedWrite{"inside the low length byte", 7, true}),
-                         [](const auto& info) { return caseName(info.param.what); });
+                         [](const auto& testCase) { return caseName(testCase.param.what); });
 
 }  // namespace

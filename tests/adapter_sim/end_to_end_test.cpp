@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0x000510, 0x05}, {0x000210, 0x02}, {0x100000, 0x10}},
                  3},
         CodeCase{"comment lines only", "#801F1234,4321\r\n#30000000,0001\r\n", {}, {}, 0}),
-    [](const auto& info) { return caseName(info.param.what); });
+    [](const auto& testCase) { return caseName(testCase.param.what); });
 
 // One console memory file for the fault cases: a failed pass must leave it alone as well.
 class FaultRun : public SimTest {
@@ -270,9 +270,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultStatus,
                                            // succeeds; only that one block stays as it was.
                                            FaultCase{"write-drop:1", true, 0, 0, false, true},
                                            FaultCase{"write-drop:2", true, 0, 0, true, false}),
-                         [](const auto& info) {
-                           return caseName(info.param.fault) +
-                                  (info.param.inWritePass ? "_in_write_pass" : "_in_read_pass");
+                         [](const auto& testCase) {
+                           return caseName(testCase.param.fault) +
+                                  (testCase.param.inWritePass ? "_in_write_pass" : "_in_read_pass");
                          });
 
 struct LatencyCase {
@@ -307,9 +307,9 @@ INSTANTIATE_TEST_SUITE_P(Reads, Latency,
                                            LatencyCase{0, 8192, 0}, LatencyCase{8191, 8192, 0},
                                            LatencyCase{8192, 0, -4}, LatencyCase{0, 8193, -4},
                                            LatencyCase{60000, 0, -1}),
-                         [](const auto& info) {
-                           return "raise" + std::to_string(info.param.raise) + "_drop" +
-                                  std::to_string(info.param.drop);
+                         [](const auto& testCase) {
+                           return "raise" + std::to_string(testCase.param.raise) + "_drop" +
+                                  std::to_string(testCase.param.drop);
                          });
 
 }  // namespace

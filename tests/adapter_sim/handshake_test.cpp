@@ -79,9 +79,9 @@ TEST_P(HandshakeLatency, RaisesHoldsAndDropsOnTime) {
 INSTANTIATE_TEST_SUITE_P(Latencies, HandshakeLatency,
                          ::testing::Values(LatencyCase{0, 0}, LatencyCase{1, 0}, LatencyCase{0, 1},
                                            LatencyCase{3, 2}, LatencyCase{100, 40}),
-                         [](const auto& info) {
-                           return "raise" + std::to_string(info.param.raise) + "_drop" +
-                                  std::to_string(info.param.drop);
+                         [](const auto& testCase) {
+                           return "raise" + std::to_string(testCase.param.raise) + "_drop" +
+                                  std::to_string(testCase.param.drop);
                          });
 
 // The PC gives up before the answer: the adapter still answers the nibble it took, shows the
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, PortFault,
                                            PortFaultCase{"silent", false, false, false, false},
                                            PortFaultCase{"stuck", true, true, true, false},
                                            PortFaultCase{"status-ff", true, true, true, true}),
-                         [](const auto& info) { return caseName(info.param.name); });
+                         [](const auto& testCase) { return caseName(testCase.param.name); });
 
 struct MisuseCase {
   const char* what;
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MisuseCase{"data 0x20", false, kData, 0x20, 1},
                       MisuseCase{"data 0x05 without the line", false, kData, 0x05, 1},
                       MisuseCase{"another port", false, 0x278, 0x00, 1}),
-    [](const auto& info) { return caseName(info.param.what); });
+    [](const auto& testCase) { return caseName(testCase.param.what); });
 
 TEST(VirtualAdapterHandshake, NibbleChangedWhileTheLineIsUpIsAnError) {
   VirtualAdapter adapter;

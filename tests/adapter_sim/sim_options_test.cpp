@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultNameCase{"break:0", Kind::LinkBreak, 0},
                       FaultNameCase{"break:4294967294", Kind::LinkBreak, 4294967294u},
                       FaultNameCase{"write-drop:2", Kind::WriteDrop, 2}),
-    [](const auto& info) { return caseName(info.param.text); });
+    [](const auto& testCase) { return caseName(testCase.param.text); });
 
 TEST(FaultName, NullIsNoFault) {
   SimFault fault;
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadNameCase{"break:+7", "bad count"}, BadNameCase{"write-sum:4294967295", "bad count"},
         BadNameCase{"bad-preamble:99999999999", "bad count"},
         BadNameCase{"stuck ", "unknown fault"}),
-    [](const auto& info) { return caseName(info.param.text); });
+    [](const auto& testCase) { return caseName(testCase.param.text); });
 
 // A scratch file of the test's own, removed at the end.
 class MemoryFile : public ::testing::Test {
@@ -174,7 +174,9 @@ TEST_P(MemoryFileSize, OtherSizeIsRefusedAndLeftAlone) {
 INSTANTIATE_TEST_SUITE_P(Sizes, MemoryFileSize,
                          ::testing::Values(std::size_t{0}, std::size_t{100}, kMemoryImageSize - 1,
                                            kMemoryImageSize + 1),
-                         [](const auto& info) { return "bytes" + std::to_string(info.param); });
+                         [](const auto& testCase) {
+                           return "bytes" + std::to_string(testCase.param);
+                         });
 
 TEST_F(MemoryFile, DirectoryIsRefused) {
   std::filesystem::create_directory(path);

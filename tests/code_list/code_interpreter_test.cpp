@@ -234,7 +234,8 @@ CodeRecord skipRecord(char c) {
     case 'P':
       return {0x50, 0x3100, 0x66};
     default:
-      return {0x30, static_cast<std::uint32_t>(0x3000 + (c - '0')), 0x70u + (c - '0')};
+      return {0x30, static_cast<std::uint32_t>(0x3000 + (c - '0')),
+              static_cast<std::uint32_t>(0x70 + (c - '0'))};
   }
 }
 

@@ -21,7 +21,9 @@ SimFault fault(const char* name) {
 
 std::size_t countCalls(const HeadlessHost& host, const std::string& prefix) {
   std::size_t count = 0;
-  for (const std::string& call : host.calls) count += call.rfind(prefix, 0) == 0 ? 1 : 0;
+  for (const std::string& call : host.calls) {
+    if (call.rfind(prefix, 0) == 0) ++count;
+  }
   return count;
 }
 

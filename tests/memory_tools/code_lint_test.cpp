@@ -94,8 +94,8 @@ TEST_P(CodeLint, ReportsExactlyTheExpectedFindings) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, CodeLint, ::testing::ValuesIn(kCases), [](const auto& info) {
-  std::string name = info.param.what;
+INSTANTIATE_TEST_SUITE_P(Texts, CodeLint, ::testing::ValuesIn(kCases), [](const auto& testCase) {
+  std::string name = testCase.param.what;
   for (char& ch : name) {
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   }

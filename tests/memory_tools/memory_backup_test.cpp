@@ -47,7 +47,8 @@ class MemoryBackupTest : public ::testing::Test {
   static void resum(std::vector<std::uint8_t>& bytes) {
     const std::size_t checked = bytes.size() - 4;
     const std::uint32_t crc = crc32(std::span(bytes).first(checked));
-    for (int i = 0; i < 4; ++i) bytes[checked + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i)
+      bytes[checked + i] = static_cast<std::uint8_t>(crc >> (8 * i));
   }
   void backUpBlocks(std::initializer_list<std::size_t> blocks) {
     std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
@@ -98,7 +99,8 @@ TEST_F(MemoryBackupTest, AnythingButAnIntactBackupIsRefused) {
   const std::size_t firstAddress = kHeaderBytes;
   const std::size_t secondAddress = kHeaderBytes + kRecordBytes;
   auto setAddress = [](std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t address) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(address >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i)
+      bytes[at + i] = static_cast<std::uint8_t>(address >> (8 * i));
   };
 
   struct Case {

@@ -102,8 +102,9 @@ std::vector<std::uint32_t> expectedIconProperty() {
       for (char pixel : row) {
         std::uint8_t rgba[4];
         iconPixelRgba(pixel, rgba);
-        numbers.push_back(static_cast<std::uint32_t>(rgba[3]) << 24 | rgba[0] << 16 | rgba[1] << 8 |
-                          rgba[2]);
+        numbers.push_back(static_cast<std::uint32_t>(rgba[3]) << 24 |
+                          static_cast<std::uint32_t>(rgba[0]) << 16 |
+                          static_cast<std::uint32_t>(rgba[1]) << 8 | rgba[2]);
       }
     }
   }

@@ -44,11 +44,12 @@ TEST(IconFiles, EachPngIsThePictureOfItsSize) {
     ASSERT_NE(picture, nullptr);
     int differing = 0;
     int transparent = 0;
-    for (int y = 0; y < size; ++y) {
-      for (int x = 0; x < size; ++x) {
+    const auto side = static_cast<std::size_t>(size);
+    for (std::size_t y = 0; y < side; ++y) {
+      for (std::size_t x = 0; x < side; ++x) {
         std::uint8_t expected[4];
         iconPixelRgba(picture->rows[y][x], expected);
-        const std::uint8_t* actual = &pixels[(y * size + x) * 4];
+        const std::uint8_t* actual = &pixels[(y * side + x) * 4];
         transparent += actual[3] == 0;
         if (std::memcmp(expected, actual, 4) != 0 && ++differing <= 3) {
           ADD_FAILURE() << "pixel " << x << "," << y << " of '" << picture->rows[y][x] << "'";

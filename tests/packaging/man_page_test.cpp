@@ -31,7 +31,8 @@ std::string readAll(int fd) {
   std::string text;
   char chunk[512];
   ssize_t got;
-  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, got);
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
+    text.append(chunk, static_cast<std::size_t>(got));
   return text;
 }
 

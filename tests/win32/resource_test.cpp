@@ -26,12 +26,12 @@ class TemplateWriter {
  public:
   void u8(std::uint8_t v) { bytes_.push_back(v); }
   void u16(std::uint16_t v) {
-    u8(v & 0xFF);
-    u8(v >> 8);
+    u8(static_cast<std::uint8_t>(v & 0xFF));
+    u8(static_cast<std::uint8_t>(v >> 8));
   }
   void u32(std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
+    u16(static_cast<std::uint16_t>(v & 0xFFFF));
+    u16(static_cast<std::uint16_t>(v >> 16));
   }
   void i16(std::int16_t v) { u16(static_cast<std::uint16_t>(v)); }
   void ascii(const char* text) {
@@ -118,8 +118,9 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
 }
 
 std::uint32_t le32(const std::vector<std::uint8_t>& data, std::size_t at) {
-  return data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) |
-         (static_cast<std::uint32_t>(data[at + 3]) << 24);
+  return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
+         static_cast<std::uint32_t>(data[at + 2]) << 16 |
+         static_cast<std::uint32_t>(data[at + 3]) << 24;
 }
 std::uint16_t le16(const std::vector<std::uint8_t>& data, std::size_t at) {
   return static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
@@ -177,7 +178,7 @@ TEST_P(ProgramResources, IconGroup102HoldsTheTwoSixteenColourImages) {
     std::uint16_t id;
   };
   const Image images[] = {{32, 1}, {16, 2}};
-  for (int i = 0; i < 2; ++i) {
+  for (std::size_t i = 0; i < 2; ++i) {
     const std::size_t entry = 6 + i * 14;
     SCOPED_TRACE("image " + std::to_string(images[i].size));
     EXPECT_EQ(group[entry], images[i].size);
@@ -196,8 +197,8 @@ TEST_P(ProgramResources, IconGroup102HoldsTheTwoSixteenColourImages) {
     const std::size_t icoSize = le32(ico, icoEntry + 8);
     const std::size_t icoOffset = le32(ico, icoEntry + 12);
     ASSERT_LE(icoOffset + icoSize, ico.size());
-    const std::vector<std::uint8_t> committed(ico.begin() + icoOffset,
-                                              ico.begin() + icoOffset + icoSize);
+    const std::vector<std::uint8_t> committed(ico.data() + icoOffset,
+                                              ico.data() + icoOffset + icoSize);
     EXPECT_EQ(icons[0]->bytes, committed) << "the image of platform/win32/zekucode.ico";
   }
 }
@@ -228,9 +229,9 @@ TEST_P(ProgramResources, ImportsOnlySystemDllsAndIsAWindowProgram) {
 
 INSTANTIATE_TEST_SUITE_P(WindowsPrograms, ProgramResources,
                          ::testing::Values("zekucode.exe", "zekucode-sim.exe"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "zekucode.exe" ? "Direct"
-                                                                            : "Simulated";
+                         [](const ::testing::TestParamInfo<const char*>& testCase) {
+                           return std::string(testCase.param) == "zekucode.exe" ? "Direct"
+                                                                                : "Simulated";
                          });
 
 }  // namespace

@@ -22,9 +22,9 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 // BITMAPINFOHEADER, palette, XOR bitmap and AND mask, rows bottom-up and padded to 4 bytes.
 std::vector<std::uint8_t> encodeImage(const IconPicture& picture) {
-  const int n = picture.size;
-  const int xorStride = (n / 2 + 3) / 4 * 4;
-  const int andStride = ((n + 7) / 8 + 3) / 4 * 4;
+  const auto n = static_cast<std::uint32_t>(picture.size);
+  const std::uint32_t xorStride = (n / 2 + 3) / 4 * 4;
+  const std::uint32_t andStride = ((n + 7) / 8 + 3) / 4 * 4;
   std::vector<std::uint8_t> out;
   put32(out, 40);
   put32(out, n);
@@ -43,19 +43,21 @@ std::vector<std::uint8_t> encodeImage(const IconPicture& picture) {
     out.push_back((rgb >> 16) & 0xFF);
     out.push_back(0);
   }
-  for (int y = n - 1; y >= 0; --y) {
+  for (std::uint32_t y = n; y-- > 0;) {
     std::vector<std::uint8_t> row(xorStride, 0);
-    for (int x = 0; x < n; ++x) {
+    for (std::uint32_t x = 0; x < n; ++x) {
       int index = iconPaletteIndex(picture.rows[y][x]);
       if (index < 0) index = 0;  // masked out; black keeps the XOR neutral
       row[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? index << 4 : index);
     }
     out.insert(out.end(), row.begin(), row.end());
   }
-  for (int y = n - 1; y >= 0; --y) {
+  for (std::uint32_t y = n; y-- > 0;) {
     std::vector<std::uint8_t> row(andStride, 0);
-    for (int x = 0; x < n; ++x) {
-      if (iconPaletteIndex(picture.rows[y][x]) < 0) row[x / 8] |= 0x80 >> (x % 8);
+    for (std::uint32_t x = 0; x < n; ++x) {
+      if (iconPaletteIndex(picture.rows[y][x]) < 0) {
+        row[x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
+      }
     }
     out.insert(out.end(), row.begin(), row.end());
   }

@@ -429,11 +429,12 @@ void chooseInOpenDialog(ProgramUnderTest& program, CheckLog& log, const std::str
   std::string typeList;
   if (types != nullptr) {
     // Asked in Unicode: Wine hands a list text to another process unconverted.
-    const int count = static_cast<int>(SendMessageW(types, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
+    const LRESULT count = SendMessageW(types, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      const auto item = static_cast<WPARAM>(i);
       wchar_t entry[256] = L"";
-      if (SendMessageW(types, CB_GETLBTEXTLEN, i, 0) < 256) {
-        SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry));
+      if (SendMessageW(types, CB_GETLBTEXTLEN, item, 0) < 256) {
+        SendMessageW(types, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(entry));
       }
       char text[512] = "";
       WideCharToMultiByte(CP_ACP, 0, entry, -1, text, sizeof text, nullptr, nullptr);

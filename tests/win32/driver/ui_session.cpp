@@ -29,7 +29,8 @@ LRESULT sendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 std::string printable(const std::string& text) {
   std::string out;
-  for (unsigned char c : text) {
+  for (const char character : text) {
+    const auto c = static_cast<unsigned char>(character);
     if (c == '\r') {
       out += "\\r";
     } else if (c == '\n') {
@@ -213,8 +214,9 @@ void ProgramUnderTest::clickAsync(int controlId) {
 // The dialog manager's own loop turns Esc into IDCANCEL.
 void ProgramUnderTest::pressEscape() {
   if (mainDialog_ == nullptr) abortScenario("no dialog to press Esc in");
+  // lParam: repeat count 1, scan code 1; the key-up also sets bits 30 and 31.
   PostMessageA(mainDialog_, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-  PostMessageA(mainDialog_, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+  PostMessageA(mainDialog_, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0010001u));
 }
 
 HWND ProgramUnderTest::item(int controlId) const {
