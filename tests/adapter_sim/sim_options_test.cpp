@@ -317,6 +317,7 @@ TEST_F(SimEnvironment, TakesTheFileAndTheFault) {
 }
 
 struct BadEnvironmentCase {
+  const char* what;
   const char* fault;
   bool wrongSizeFile;
   const char* messagePart;
@@ -339,10 +340,13 @@ TEST_P(BadSimEnvironment, GivesNoAdapterAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, BadSimEnvironment,
-                         ::testing::Values(BadEnvironmentCase{"jammed", false,
+                         ::testing::Values(BadEnvironmentCase{"unknown fault", "jammed", false,
                                                               "ZEKUCODE_SIM_FAULT: unknown fault "
                                                               "'jammed'"},
-                                           BadEnvironmentCase{"", true, "ZEKUCODE_SIM_RAM="},
-                                           BadEnvironmentCase{"", true, "10 bytes"}));
+                                           BadEnvironmentCase{"wrong size file names the variable",
+                                                              "", true, "ZEKUCODE_SIM_RAM="},
+                                           BadEnvironmentCase{"wrong size file gives its size", "",
+                                                              true, "10 bytes"}),
+                         [](const auto& testCase) { return caseName(testCase.param.what); });
 
 }  // namespace
