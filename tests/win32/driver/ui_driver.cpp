@@ -381,7 +381,7 @@ int help(const Paths& paths, CheckLog& log) {
   log.check(box != nullptr, "HELP shows a box");
   if (box == nullptr) return 0;
   const MessageBoxView view = viewMessageBox(box);
-  log.expectText(view.caption, "ZEKUCODE", "help box caption");
+  log.expectText(view.caption, kProgramCaption, "help box caption");
   log.check(view.text == expectedShiftJis,
             "help box text, read as ANSI, is the 21 lines in Shift-JIS (" +
                 std::to_string(view.text.size()) + " bytes)");

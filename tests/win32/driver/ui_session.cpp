@@ -3,11 +3,10 @@
 
 #include <cstdio>
 
+#include "front_end/dialog_template.h"
+
 namespace {
 
-constexpr char kProgramCaption[] = "ZEKUCODE";
-constexpr int kCodeFieldId = 1000;
-constexpr int kFileNameFieldId = 1009;
 constexpr DWORD kPollMs = 25;
 constexpr UINT kSendTimeoutMs = 10000;
 
@@ -136,7 +135,7 @@ std::vector<HWND> ProgramUnderTest::topLevelWindows(bool visibleOnly) const {
 
 HWND ProgramUnderTest::findMainDialog() const {
   for (HWND window : topLevelWindows(false)) {
-    if (isProgramDialog(window) && GetDlgItem(window, kCodeFieldId) != nullptr) return window;
+    if (isProgramDialog(window) && GetDlgItem(window, kIdCodeField) != nullptr) return window;
   }
   return nullptr;
 }
@@ -153,14 +152,14 @@ HWND ProgramUnderTest::waitMainDialog(DWORD timeoutMs) {
       abortScenario("the program ended before its dialog was shown");
     }
   } while (GetTickCount() - start < timeoutMs);
-  abortScenario("the dialog \"ZEKUCODE\" was not shown within " + std::to_string(timeoutMs) +
-                " ms");
+  abortScenario(std::string("the dialog \"") + kProgramCaption + "\" was not shown within " +
+                std::to_string(timeoutMs) + " ms");
 }
 
 std::vector<HWND> ProgramUnderTest::messageBoxes() const {
   std::vector<HWND> boxes;
   for (HWND window : topLevelWindows(true)) {
-    if (isProgramDialog(window) && GetDlgItem(window, kCodeFieldId) == nullptr) {
+    if (isProgramDialog(window) && GetDlgItem(window, kIdCodeField) == nullptr) {
       boxes.push_back(window);
     }
   }
@@ -191,7 +190,7 @@ HWND ProgramUnderTest::waitWindow(const char* caption, DWORD timeoutMs) const {
 // The marker is a text limit on the read-only file-name field: posted after the input, it is
 // handled only after that input, and a read-only field ignores the limit otherwise.
 void ProgramUnderTest::settle(DWORD timeoutMs) {
-  HWND marker = item(kFileNameFieldId);
+  HWND marker = item(kIdFileNameField);
   ++settleMarker_;
   PostMessageA(marker, EM_SETLIMITTEXT, static_cast<WPARAM>(settleMarker_), 0);
   const DWORD start = GetTickCount();
@@ -349,7 +348,7 @@ void expectOneMessageBox(ProgramUnderTest& program, CheckLog& log, const std::st
   }
   const MessageBoxView view = viewMessageBox(box);
   log.expectText(view.text, text, what + ": box text");
-  log.expectText(view.caption, "ZEKUCODE", what + ": box caption");
+  log.expectText(view.caption, kProgramCaption, what + ": box caption");
   std::vector<int> shown = view.buttonIds;
   log.check(
       describeButtons(shown) == describeButtons(buttons),

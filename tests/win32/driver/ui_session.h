@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+// The caption of every window the program shows, as the user sees it.
+inline constexpr char kProgramCaption[] = "ZEKUCODE";
+
 // Thrown when a scenario cannot go on (a window that never came, a program that hangs).
 struct ScenarioAbort {
   std::string what;
