@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class PortDevice {
  public:
@@ -14,11 +15,13 @@ class PortDevice {
   virtual void writeByte(std::uint16_t address, std::uint8_t value) = 0;
   // Why the last claim failed, for callers that can show it; empty when it did not.
   virtual const char* failureReason() const { return ""; }
-  // A run of conversations (a CODE SET, a dump) has the device to itself: another process's
-  // run waits until endExclusiveUse. Waits up to waitMilliseconds for another process's run
-  // to end; false, with failureReason(), when it has not. A device nothing else can reach
-  // has nothing to do.
-  virtual bool beginExclusiveUse(std::uint32_t waitMilliseconds) {
+  // A run of conversations (a CODE SET, a dump) with the port at dataAddress has the device
+  // to itself: another process's run waits until endExclusiveUse. Waits up to
+  // waitMilliseconds for another process's run to end; false, with failureReason(), when it
+  // has not. Any other trouble with the port is left to claim. A device nothing else can
+  // reach has nothing to do.
+  virtual bool beginExclusiveUse(std::uint16_t dataAddress, std::uint32_t waitMilliseconds) {
+    (void)dataAddress;
     (void)waitMilliseconds;
     return true;
   }
@@ -27,13 +30,17 @@ class PortDevice {
 
 // How long a run waits for another process to finish its run on the same device.
 inline constexpr std::uint32_t kExclusiveUseWaitMilliseconds = 5000;
+// A wait as the devices' messages give it: "5 s", or "300 ms" below whole seconds.
+std::string waitText(std::uint32_t waitMilliseconds);
 
-// The installed device held for one run, and let go when this goes away. held() is false
-// when another process kept the device past the wait; with no device installed there is
-// nothing to hold and it is true.
+// The installed device held for one run with the port that the low 16 bits of portBase name
+// (as selectPort takes them), and let go when this goes away. held() is false when another
+// process kept the device past the wait; with no device installed there is nothing to hold
+// and it is true.
 class ExclusivePortUse {
  public:
-  explicit ExclusivePortUse(std::uint32_t waitMilliseconds = kExclusiveUseWaitMilliseconds);
+  explicit ExclusivePortUse(std::uint32_t portBase,
+                            std::uint32_t waitMilliseconds = kExclusiveUseWaitMilliseconds);
   ~ExclusivePortUse();
   ExclusivePortUse(const ExclusivePortUse&) = delete;
   ExclusivePortUse& operator=(const ExclusivePortUse&) = delete;

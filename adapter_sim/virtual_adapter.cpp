@@ -174,10 +174,10 @@ bool VirtualAdapter::claim(std::uint16_t dataAddress) {
   return false;
 }
 
-bool VirtualAdapter::beginExclusiveUse(std::uint32_t waitMilliseconds) {
+bool VirtualAdapter::beginExclusiveUse(std::uint16_t, std::uint32_t waitMilliseconds) {
   if (state_->memory.lock(waitMilliseconds)) return true;
   state_->failure = "another process is using the memory file " + state_->memory.path() +
-                    " (waited " + std::to_string(waitMilliseconds / 1000) + " s for it)";
+                    " (waited " + waitText(waitMilliseconds) + " for it)";
   return false;
 }
 

@@ -70,7 +70,7 @@ class VirtualAdapter : public PortDevice {
   bool claim(std::uint16_t dataAddress) override;
   // With a memory file: an exclusive lock on it, so that processes sharing the file take
   // turns run by run.
-  bool beginExclusiveUse(std::uint32_t waitMilliseconds) override;
+  bool beginExclusiveUse(std::uint16_t dataAddress, std::uint32_t waitMilliseconds) override;
   void endExclusiveUse() override;
   std::uint8_t readByte(std::uint16_t address) override;
   void writeByte(std::uint16_t address, std::uint8_t value) override;

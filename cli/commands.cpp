@@ -182,7 +182,7 @@ int runCodeSetOnce(const CliOptions& options, AdapterSession& session, Progress&
   reportLeftOut("set", report);
   const std::uint32_t blocks = countDirtyBlocks();
 
-  const ExclusivePortUse use;
+  const ExclusivePortUse use(appState.portBase);
   if (!heldForTheRun(use, "set")) {
     return kExitLockTimeout;
   }
@@ -266,7 +266,7 @@ int runSetCommand(const CliOptions& options, AdapterSession& session) {
 }
 
 int runCheckCommand(const CliOptions& options, AdapterSession& session) {
-  const ExclusivePortUse use;
+  const ExclusivePortUse use(appState.portBase);
   if (!heldForTheRun(use, "check")) {
     return kExitLockTimeout;
   }
@@ -300,7 +300,7 @@ int runDumpCommand(const CliOptions& options, AdapterSession& session) {
   const std::uint32_t blocks = lastBlock - firstBlock + 1;
   StatusCode status = kStatusOk;
   {
-    const ExclusivePortUse use;
+    const ExclusivePortUse use(appState.portBase);
     if (!heldForTheRun(use, "dump")) {
       return kExitLockTimeout;
     }

@@ -26,8 +26,8 @@ class ObservedPort : public PortDevice {
   std::uint8_t readByte(std::uint16_t address) override;
   void writeByte(std::uint16_t address, std::uint8_t value) override;
   const char* failureReason() const override { return device_.failureReason(); }
-  bool beginExclusiveUse(std::uint32_t waitMilliseconds) override {
-    return device_.beginExclusiveUse(waitMilliseconds);
+  bool beginExclusiveUse(std::uint16_t dataAddress, std::uint32_t waitMilliseconds) override {
+    return device_.beginExclusiveUse(dataAddress, waitMilliseconds);
   }
   void endExclusiveUse() override { device_.endExclusiveUse(); }
 

@@ -25,7 +25,7 @@ const char* portNameEntry(int number) {
 }
 
 void checkAdapter() {
-  const ExclusivePortUse use;
+  const ExclusivePortUse use(appState.portBase);
   if (!use.held()) {
     reportStatus(kStatusNoResponse);
     return;
@@ -58,7 +58,7 @@ void runCodeSet() {
   // From the read pass to the end of the write pass no other process's run comes between;
   // an adapter another process keeps past the wait is, to this one, an adapter that does not
   // answer.
-  const ExclusivePortUse use;
+  const ExclusivePortUse use(appState.portBase);
   if (!use.held()) {
     reportStatus(kStatusNoResponse);
     return;

@@ -3,10 +3,14 @@
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -28,11 +32,13 @@ class SystemPpdevDriver : public PpdevDriver {
     int fd = ::open(path, O_RDWR | O_CLOEXEC);
     return fd >= 0 ? fd : -errno;
   }
+  // PPCLAIM sleeps while another process holds the port; an interruption there is the
+  // caller's time limit and goes back to it.
   int ioctl(int fd, unsigned long request, void* argument) override {
     int result;
     do {
       result = ::ioctl(fd, request, argument);
-    } while (result < 0 && errno == EINTR);
+    } while (result < 0 && errno == EINTR && request != PPCLAIM);
     return result < 0 ? -errno : 0;
   }
   void close(int fd) override { ::close(fd); }
@@ -44,6 +50,52 @@ std::optional<unsigned long> findPortNumber(const std::string& procRoot, std::ui
     if (port.base && *port.base == base) return port.number;
   }
   return std::nullopt;
+}
+
+void onClaimTimer(int) {}
+
+// PPCLAIM with a time limit. A timer signal to this thread, without SA_RESTART, ends the
+// kernel's sleep once the wait is over, and again every few milliseconds after in case the
+// first comes just before the sleep begins; an interruption before the end claims again.
+// -ETIMEDOUT when the port was still held elsewhere at the end.
+int claimWithin(PpdevDriver& driver, int fd, std::uint32_t waitMilliseconds) {
+  const int timerSignal = SIGRTMIN;
+  struct sigaction action = {};
+  action.sa_handler = onClaimTimer;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previousAction = {};
+  sigaction(timerSignal, &action, &previousAction);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, timerSignal);
+  sigset_t previousMask;
+  pthread_sigmask(SIG_UNBLOCK, &signals, &previousMask);
+
+  sigevent event = {};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = timerSignal;
+  event._sigev_un._tid = gettid();
+  timer_t timer = {};
+  const bool timed = timer_create(CLOCK_MONOTONIC, &event, &timer) == 0;
+  if (timed) {
+    // Never zero, which would leave the timer off.
+    const long long nanoseconds = static_cast<long long>(waitMilliseconds) * 1000000 + 1;
+    itimerspec expiry = {};
+    expiry.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+    expiry.it_value.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+    expiry.it_interval.tv_nsec = 10000000;
+    timer_settime(timer, 0, &expiry, nullptr);
+  }
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  int result = 0;
+  do {
+    result = driver.ioctl(fd, PPCLAIM, nullptr);
+  } while (result == -EINTR && std::chrono::steady_clock::now() < deadline);
+  if (timed) timer_delete(timer);
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  sigaction(timerSignal, &previousAction, nullptr);
+  return result == -EINTR ? -ETIMEDOUT : result;
 }
 
 }  // namespace
@@ -62,57 +114,84 @@ PpdevPort::~PpdevPort() {
 
 void PpdevPort::release() {
   if (fd_ < 0) return;
-  driver_.ioctl(fd_, PPRELEASE, nullptr);
+  if (claimed_) driver_.ioctl(fd_, PPRELEASE, nullptr);
   driver_.close(fd_);
   fd_ = -1;
+  claimed_ = false;
   base_ = 0;
   devicePath_.clear();
 }
 
 bool PpdevPort::claim(std::uint16_t dataAddress) {
+  return take(dataAddress, kExclusiveUseWaitMilliseconds) == Claim::Done;
+}
+
+bool PpdevPort::beginExclusiveUse(std::uint16_t dataAddress, std::uint32_t waitMilliseconds) {
+  return dataAddress == 0 || take(dataAddress, waitMilliseconds) != Claim::Busy;
+}
+
+void PpdevPort::endExclusiveUse() {
+  if (!claimed_) return;
+  driver_.ioctl(fd_, PPRELEASE, nullptr);
+  claimed_ = false;
+}
+
+PpdevPort::Claim PpdevPort::take(std::uint16_t dataAddress, std::uint32_t waitMilliseconds) {
   if (fd_ >= 0 && base_ == dataAddress) {
-    failureReason_.clear();
-    return true;
+    if (claimed_) {
+      failureReason_.clear();
+      return Claim::Done;
+    }
+    return claimOpened(waitMilliseconds);
   }
   release();
 
   std::optional<unsigned long> number = findPortNumber(procRoot_, dataAddress);
   if (!number) {
     failureReason_ = "no parallel port at " + portAddressText(dataAddress);
-    return false;
+    return Claim::Failed;
   }
   std::string path = parallelPortDevice(devRoot_, *number);
 
   int fd = driver_.open(path.c_str());
   if (fd < 0) {
     failureReason_ = ppdevOpenFailure(path, -fd);
-    return false;
+    return Claim::Failed;
   }
-  int result = driver_.ioctl(fd, PPCLAIM, nullptr);
-  if (result < 0) {
-    failureReason_ = "cannot claim " + path + ": " + std::strerror(-result);
-    driver_.close(fd);
-    return false;
-  }
-  int direction = kDataForward;
-  result = driver_.ioctl(fd, PPDATADIR, &direction);
-  if (result < 0) {
-    failureReason_ =
-        "cannot set the data lines of " + path + " to forward: " + std::strerror(-result);
-    driver_.ioctl(fd, PPRELEASE, nullptr);
-    driver_.close(fd);
-    return false;
-  }
-
   fd_ = fd;
   base_ = dataAddress;
   devicePath_ = path;
+  const Claim claimed = claimOpened(waitMilliseconds);
+  if (claimed != Claim::Done) release();
+  return claimed;
+}
+
+PpdevPort::Claim PpdevPort::claimOpened(std::uint32_t waitMilliseconds) {
+  int result = claimWithin(driver_, fd_, waitMilliseconds);
+  if (result == -ETIMEDOUT) {
+    failureReason_ = devicePath_ + " is in use by another process (waited " +
+                     waitText(waitMilliseconds) + " for it)";
+    return Claim::Busy;
+  }
+  if (result < 0) {
+    failureReason_ = "cannot claim " + devicePath_ + ": " + std::strerror(-result);
+    return Claim::Failed;
+  }
+  int direction = kDataForward;
+  result = driver_.ioctl(fd_, PPDATADIR, &direction);
+  if (result < 0) {
+    failureReason_ =
+        "cannot set the data lines of " + devicePath_ + " to forward: " + std::strerror(-result);
+    driver_.ioctl(fd_, PPRELEASE, nullptr);
+    return Claim::Failed;
+  }
+  claimed_ = true;
   failureReason_.clear();
-  return true;
+  return Claim::Done;
 }
 
 std::uint8_t PpdevPort::readByte(std::uint16_t address) {
-  if (fd_ < 0) return kEmptyBus;
+  if (!claimed_) return kEmptyBus;
   unsigned long request;
   if (address == base_) {
     request = PPRDATA;
@@ -131,7 +210,7 @@ std::uint8_t PpdevPort::readByte(std::uint16_t address) {
 }
 
 void PpdevPort::writeByte(std::uint16_t address, std::uint8_t value) {
-  if (fd_ < 0) return;
+  if (!claimed_) return;
   unsigned char byte = value;
   if (address == base_) {
     driver_.ioctl(fd_, PPWDATA, &byte);

@@ -33,8 +33,14 @@ class PpdevPort : public PortDevice {
 
   // Finds the parportN whose base address is dataAddress, opens /dev/parportN, claims it and
   // sets the data lines to forward. A port already held for the same address is kept; one
-  // held for another address is released first.
+  // held for another address is released first. The claim waits for another process that
+  // holds the port, at most kExclusiveUseWaitMilliseconds.
   bool claim(std::uint16_t dataAddress) override;
+  // A run holds the claim from here to endExclusiveUse and gives it back then, so that the
+  // runs of two processes on one port take turns; the device stays open in between. False
+  // only when another process held the port for the whole wait.
+  bool beginExclusiveUse(std::uint16_t dataAddress, std::uint32_t waitMilliseconds) override;
+  void endExclusiveUse() override;
   // data = base, status = base+1, control = base+2: one ioctl per access. Addresses outside
   // the claimed port touch nothing (a read gives 0xFF, as an empty bus does).
   std::uint8_t readByte(std::uint16_t address) override;
@@ -50,7 +56,12 @@ class PpdevPort : public PortDevice {
   std::string procRoot_;
   std::string devRoot_;
   PpdevDriver& driver_;
-  int fd_ = -1;
+  enum class Claim { Done, Busy, Failed };
+  Claim take(std::uint16_t dataAddress, std::uint32_t waitMilliseconds);
+  Claim claimOpened(std::uint32_t waitMilliseconds);
+
+  int fd_ = -1;  // open, but claimed only while claimed_
+  bool claimed_ = false;
   std::uint16_t base_ = 0;
   std::string devicePath_;
   std::string failureReason_;

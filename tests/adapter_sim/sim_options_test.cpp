@@ -258,9 +258,9 @@ TEST_F(MemoryFile, ExclusiveUseIsOneAdapterAtATime) {
   ASSERT_TRUE(first.attachMemoryFile(path.string().c_str(), error)) << error;
   ASSERT_TRUE(second.attachMemoryFile(path.string().c_str(), error)) << error;
 
-  ASSERT_TRUE(first.beginExclusiveUse(0));
+  ASSERT_TRUE(first.beginExclusiveUse(0x378, 0));
   const auto asked = std::chrono::steady_clock::now();
-  EXPECT_FALSE(second.beginExclusiveUse(300));
+  EXPECT_FALSE(second.beginExclusiveUse(0x378, 300));
   EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(300));
   EXPECT_NE(std::string(second.failureReason())
                 .find("another process is using the memory file " + path.string()),
@@ -268,14 +268,14 @@ TEST_F(MemoryFile, ExclusiveUseIsOneAdapterAtATime) {
       << second.failureReason();
 
   first.endExclusiveUse();
-  EXPECT_TRUE(second.beginExclusiveUse(0));
-  EXPECT_FALSE(first.beginExclusiveUse(0));
+  EXPECT_TRUE(second.beginExclusiveUse(0x378, 0));
+  EXPECT_FALSE(first.beginExclusiveUse(0x378, 0));
   second.endExclusiveUse();
-  EXPECT_TRUE(first.beginExclusiveUse(0));
+  EXPECT_TRUE(first.beginExclusiveUse(0x378, 0));
   first.endExclusiveUse();
 
   VirtualAdapter memoryOnly;
-  EXPECT_TRUE(memoryOnly.beginExclusiveUse(0)) << "nothing to share without a file";
+  EXPECT_TRUE(memoryOnly.beginExclusiveUse(0x378, 0)) << "nothing to share without a file";
   memoryOnly.endExclusiveUse();
 }
 

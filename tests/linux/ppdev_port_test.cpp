@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -247,6 +249,80 @@ TEST(PpdevPortTest, ReleasesAndClosesWhenDestroyed) {
     driver.calls.clear();
   }
   EXPECT_EQ(driver.calls, (Calls{"PPRELEASE fd7", "close 7"}));
+}
+
+// A port another process holds: PPCLAIM sleeps, as the kernel's does, until a signal ends
+// the sleep (or, if none comes, half a minute later, which the tests would notice).
+class HeldElsewhereDriver : public RecordingDriver {
+ public:
+  int ioctl(int fd, unsigned long request, void* argument) override {
+    if (request != PPCLAIM) return RecordingDriver::ioctl(fd, request, argument);
+    calls.push_back("PPCLAIM fd" + std::to_string(fd));
+    timespec sleep = {30, 0};
+    return nanosleep(&sleep, nullptr) != 0 && errno == EINTR ? -EINTR : 0;
+  }
+};
+
+// A run claims the port, the next conversations use it, and the run's end gives it back with
+// the device kept open; the next run claims it again.
+TEST(PpdevPortTest, ARunHoldsTheClaimAndGivesItBackAtItsEnd) {
+  FakeTree tree;
+  tree.addPort("parport0", "888\t1912\n");
+  const std::string path = tree.dev() + "/parport0";
+  RecordingDriver driver;
+  {
+    PpdevPort port(tree.proc(), tree.dev(), driver);
+    ASSERT_TRUE(port.beginExclusiveUse(0x378, 1000));
+    EXPECT_TRUE(port.claim(0x378));
+    port.writeByte(0x378, 0x14);
+    port.endExclusiveUse();
+    port.writeByte(0x378, 0x15);  // between runs the port is not this process's
+    EXPECT_EQ(port.readByte(0x379), 0xFF);
+    ASSERT_TRUE(port.beginExclusiveUse(0x378, 1000));
+    port.endExclusiveUse();
+    EXPECT_EQ(driver.calls,
+              (Calls{"open " + path, "PPCLAIM fd7", "PPDATADIR fd7 0", "PPWDATA fd7 0x14",
+                     "PPRELEASE fd7", "PPCLAIM fd7", "PPDATADIR fd7 0", "PPRELEASE fd7"}));
+    driver.calls.clear();
+  }
+  EXPECT_EQ(driver.calls, (Calls{"close 7"})) << "released already";
+
+  // No port, or one that is not there: nothing to hold; claim says why, as before.
+  PpdevPort port(tree.proc(), tree.dev(), driver);
+  driver.calls.clear();
+  EXPECT_TRUE(port.beginExclusiveUse(0, 1000));
+  EXPECT_TRUE(port.beginExclusiveUse(0x278, 1000));
+  EXPECT_TRUE(driver.calls.empty());
+  EXPECT_FALSE(port.claim(0x278));
+  EXPECT_STREQ(port.failureReason(), "no parallel port at 0x278");
+}
+
+// Another process's claim is waited for as long as asked and no longer; the port is then left
+// alone and the reason names the device.
+TEST(PpdevPortTest, AClaimHeldElsewhereIsWaitedForABoundedTime) {
+  FakeTree tree;
+  tree.addPort("parport0", "888\t1912\n");
+  const std::string path = tree.dev() + "/parport0";
+  HeldElsewhereDriver driver;
+  PpdevPort port(tree.proc(), tree.dev(), driver);
+
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(port.beginExclusiveUse(0x378, 300));
+  const auto waited = std::chrono::steady_clock::now() - asked;
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  EXPECT_EQ(std::string(port.failureReason()),
+            path + " is in use by another process (waited 300 ms for it)");
+  ASSERT_GE(driver.calls.size(), 3u);
+  EXPECT_EQ(driver.calls.front(), "open " + path);
+  EXPECT_EQ(driver.calls.back(), "close 7");
+  for (std::size_t i = 1; i + 1 < driver.calls.size(); ++i) {
+    EXPECT_EQ(driver.calls[i], "PPCLAIM fd7");
+  }
+  EXPECT_EQ(port.devicePath(), "");
+  driver.calls.clear();
+  port.writeByte(0x378, 0x14);
+  EXPECT_TRUE(driver.calls.empty());
 }
 
 // The real driver against nodes that are not parallel ports: errors come from the kernel.
