@@ -43,9 +43,6 @@ const char* plural(std::uint32_t count) {
   return count == 1 ? "" : "s";
 }
 
-constexpr const char* kLateStartCause =
-    "the line before it is shorter than 13 characters or does not end in CR LF";
-
 // A field's characters as the user would type them, with line breaks and controls spelled out.
 std::string shown(std::string_view chars) {
   std::string text;
@@ -81,6 +78,7 @@ class Linter {
       if (window.codeLine) lastCodeLine = &window;
     }
 
+    windowColumn_.assign(lines_.size(), 0);
     std::size_t lastWindowLine = 0;
     for (std::size_t line = 0; line < lines_.size(); ++line) {
       const CodeWindowReading* window = windowOfLine[line];
@@ -89,6 +87,7 @@ class Linter {
         continue;
       }
       lastWindowLine = line;
+      windowColumn_[line] = window->position - lines_[line].start;
       if (window->codeLine) {
         checkCodeLine(line, *window);
       } else {
@@ -142,16 +141,40 @@ class Linter {
 
   void checkHiddenLine(std::size_t line, std::size_t windowLine) {
     if (!looksLikeCode(line)) return;
-    add(line, format("looks like a code but is not read: line %u is shorter than 13 "
-                     "characters, and its code window takes in this line",
-                     static_cast<unsigned>(windowLine + 1)));
+    const std::size_t column = windowColumn_[windowLine];
+    const std::string readFrom =
+        column == 0 ? std::string()
+                    : format(" from column %u on", static_cast<unsigned>(column + 1));
+    add(line, format("looks like a code but is not read: line %u%s is shorter than 13 "
+                     "characters, so its code window runs into this line",
+                     static_cast<unsigned>(windowLine + 1), readFrom.c_str()));
+  }
+
+  // The parser passes over the one character after the CR or LF that ends a line; a line
+  // that it starts late lost its first character that way.
+  std::string lateStartCause(std::size_t line) const {
+    const TextLine& before = lines_[line - 1];
+    if (before.breakLength == 1) {
+      const bool lf = text_[before.start + before.length] == '\n';
+      return format(
+          "line %u ends in a lone %s, and the character after a line break is "
+          "passed over",
+          static_cast<unsigned>(line), lf ? "LF" : "CR");
+    }
+    return format(
+        "line %u has 12 characters from where it is read, so its code window takes "
+        "in its CR, and the LF then passes over this line's first character",
+        static_cast<unsigned>(line));
   }
 
   void checkCommentLine(std::size_t line, const CodeWindowReading& window) {
     const std::size_t column = window.position - lines_[line].start;
     const std::string_view chars = lineText(line);
     if (column != 0) {
-      if (looksLikeCode(line)) add(line, startsLate(column, "read as a comment"));
+      if (looksLikeCode(line)) {
+        add(line, format("looks like a code but is read as a comment from column %u on: %s",
+                         static_cast<unsigned>(column + 1), lateStartCause(line).c_str()));
+      }
       return;
     }
     if (blankSeparatorLength(chars) != 0) {
@@ -168,18 +191,13 @@ class Linter {
     }
   }
 
-  static std::string startsLate(std::size_t column, const char* what) {
-    return format("looks like a code but is %s from column %u on: %s", what,
-                  static_cast<unsigned>(column + 1), kLateStartCause);
-  }
-
   void checkCodeLine(std::size_t line, const CodeWindowReading& window) {
     const std::size_t column = window.position - lines_[line].start;
     if (column != 0) {
       add(line, format("read from column %u on, as the code %02X%06X,%04X: %s",
                        static_cast<unsigned>(column + 1), static_cast<unsigned>(window.type),
                        static_cast<unsigned>(window.rawAddress & 0xFFFFFFu),
-                       static_cast<unsigned>(window.value), kLateStartCause));
+                       static_cast<unsigned>(window.value), lateStartCause(line).c_str()));
     } else {
       checkField(line, window, kTypeField, window.type, 2);
       checkField(line, window, kAddressField, window.rawAddress, 6);
@@ -236,6 +254,7 @@ class Linter {
 
   std::string_view text_;
   std::vector<TextLine> lines_;
+  std::vector<std::size_t> windowColumn_;  // where each line's code window starts in it
   std::vector<LintFinding> findings_;
 };
 
