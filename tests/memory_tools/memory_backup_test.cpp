@@ -6,43 +6,27 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
-namespace fs = std::filesystem;
+#include "tests/memory_tools/scratch_file.h"
 
 namespace {
 
 constexpr std::size_t kHeaderBytes = 8 + 4 + 8;
 constexpr std::size_t kRecordBytes = 4 + kBlockSize;
 
-class MemoryBackupTest : public ::testing::Test {
+class MemoryBackupTest : public ScratchFileTest {
  protected:
+  MemoryBackupTest() : ScratchFileTest("before.bak") {}
+
   void SetUp() override {
-    folder = fs::path(::testing::TempDir()) /
-             ("memory_backup_" +
-              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    path = (folder / "before.bak").string();
+    ScratchFileTest::SetUp();
     std::memset(&appState, 0, sizeof appState);
     for (std::size_t i = 0; i < kMemoryImageSize; ++i) {
       appState.memoryImage[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8) * 13);
     }
   }
-  void TearDown() override { fs::remove_all(folder); }
 
-  std::vector<std::uint8_t> fileBytes() const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  void putFileBytes(const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  }
   // Rewrites the checksum after a change to the payload, so that only the payload is wrong.
   static void resum(std::vector<std::uint8_t>& bytes) {
     const std::size_t checked = bytes.size() - 4;
@@ -56,9 +40,6 @@ class MemoryBackupTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(writeBackupOfMarkedBlocks(path, error)) << error;
   }
-
-  fs::path folder;
-  std::string path;
 };
 
 TEST_F(MemoryBackupTest, MarkedBlocksComeBackIntoTheImageAndOnlyThoseAreMarked) {

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+
+#include "tests/memory_tools/scratch_file.h"
 
 namespace fs = std::filesystem;
 
@@ -13,33 +14,14 @@ namespace {
 
 constexpr SavedFileMagic kMagic = {'Z', 'K', 'T', 'E', 'S', 'T', '\r', '\n'};
 
-class SavedFileTest : public ::testing::Test {
+class SavedFileTest : public ScratchFileTest {
  protected:
-  void SetUp() override {
-    folder = fs::path(::testing::TempDir()) /
-             ("saved_file_" +
-              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    path = (folder / "session").string();
-  }
-  void TearDown() override { fs::remove_all(folder); }
+  SavedFileTest() : ScratchFileTest("session") {}
 
-  std::vector<std::uint8_t> fileBytes() const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  void putFileBytes(const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  }
   std::size_t filesInFolder() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
   }
 
-  fs::path folder;
-  std::string path;
   const std::vector<std::uint8_t> payload{1, 2, 3, 0, 0xFF, 0x80, 7};
 };
 
