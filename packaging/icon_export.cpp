@@ -82,15 +82,10 @@ int main(int argc, char** argv) {
                  "       icon_export source ICON_TEXT OUTPUT_CPP\n";
     return 2;
   }
-  std::ifstream in(argv[2]);
-  if (!in) {
-    std::cerr << "icon_export: cannot read " << argv[2] << "\n";
-    return 1;
-  }
   std::vector<IconPicture> pictures;
   std::string error;
-  if (!readIconPictures(in, pictures, error)) {
-    std::cerr << "icon_export: " << argv[2] << ": " << error << "\n";
+  if (!readIconFile(argv[2], pictures, error)) {
+    std::cerr << "icon_export: " << error << "\n";
     return 1;
   }
   if (source) return writeSource(pictures, argv[3]) ? 0 : 1;

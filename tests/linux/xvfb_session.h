@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 class XvfbSession {
  public:
@@ -27,3 +28,7 @@ class XvfbSession {
 // For test programs whose every test needs the display: starts a session unless gtest is only
 // listing the tests, runs them, stops the session.
 int runTestsWithDisplay(int argc, char** argv);
+
+// Runs a tool (found on PATH) to its end with this process's environment; its standard output
+// comes back in out. The exit status, or -1 when it could not start or did not exit.
+int runTool(const std::vector<std::string>& args, std::string* out = nullptr);

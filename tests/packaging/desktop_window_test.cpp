@@ -26,30 +26,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a tool to its end; its standard output comes back.
+// The standard output of a tool run to its end.
 std::string toolOutput(const std::vector<std::string>& args) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return "";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  std::string text;
-  char chunk[4096];
-  ssize_t got;
-  while (spawned == 0 && (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0) {
-    text.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(pipeFds[0]);
-  if (spawned == 0) ::waitpid(pid, nullptr, 0);
-  return text;
+  std::string out;
+  runTool(args, &out);
+  return out;
 }
 
 // The X window of this WM_CLASS (a regular expression), or "" when none shows in time.
@@ -90,10 +71,9 @@ std::vector<std::uint32_t> iconProperty(const std::string& window) {
 
 // What the property must hold: width, height and ARGB pixels of every picture, in order.
 std::vector<std::uint32_t> expectedIconProperty() {
-  std::ifstream in(ZEKUCODE_ICON_TEXT);
   std::vector<IconPicture> pictures;
   std::string error;
-  EXPECT_TRUE(readIconPictures(in, pictures, error)) << error;
+  EXPECT_TRUE(readIconFile(ZEKUCODE_ICON_TEXT, pictures, error)) << error;
   std::vector<std::uint32_t> numbers;
   for (const IconPicture& picture : pictures) {
     numbers.push_back(static_cast<std::uint32_t>(picture.size));

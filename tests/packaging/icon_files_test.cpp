@@ -13,10 +13,9 @@
 namespace {
 
 std::vector<IconPicture> iconPictures() {
-  std::ifstream in(ZEKUCODE_ICON_TEXT);
   std::vector<IconPicture> pictures;
   std::string error;
-  EXPECT_TRUE(readIconPictures(in, pictures, error)) << error;
+  EXPECT_TRUE(readIconFile(ZEKUCODE_ICON_TEXT, pictures, error)) << error;
   return pictures;
 }
 

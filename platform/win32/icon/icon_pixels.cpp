@@ -1,6 +1,8 @@
 // Reading the icon's pixel text.
 #include "platform/win32/icon/icon_pixels.h"
 
+#include <fstream>
+
 int iconPaletteIndex(char pixel) {
   if (pixel >= '0' && pixel <= '9') return pixel - '0';
   if (pixel >= 'a' && pixel <= 'f') return pixel - 'a' + 10;
@@ -53,4 +55,17 @@ bool readIconPictures(std::istream& in, std::vector<IconPicture>& pictures, std:
   }
   if (pictures.empty()) error = "no image";
   return !pictures.empty();
+}
+
+bool readIconFile(const char* path, std::vector<IconPicture>& pictures, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = std::string("cannot read ") + path;
+    return false;
+  }
+  if (!readIconPictures(in, pictures, error)) {
+    error = std::string(path) + ": " + error;
+    return false;
+  }
+  return true;
 }

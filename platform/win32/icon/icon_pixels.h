@@ -27,3 +27,5 @@ void iconPixelRgba(char pixel, std::uint8_t rgba[4]);
 // Reads every "image N" block of the text, in order. False, with a message that names the
 // line, for a text that is not a well-formed picture list.
 bool readIconPictures(std::istream& in, std::vector<IconPicture>& pictures, std::string& error);
+// The same from the file at path; the message names the file.
+bool readIconFile(const char* path, std::vector<IconPicture>& pictures, std::string& error);

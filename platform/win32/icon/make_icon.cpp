@@ -71,15 +71,10 @@ int main(int argc, char** argv) {
     std::cerr << "usage: make_icon ICON_TEXT OUTPUT_ICO\n";
     return 2;
   }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::cerr << "make_icon: cannot read " << argv[1] << "\n";
-    return 1;
-  }
   std::vector<IconPicture> pictures;
   std::string error;
-  if (!readIconPictures(in, pictures, error)) {
-    std::cerr << "make_icon: " << argv[1] << ": " << error << "\n";
+  if (!readIconFile(argv[1], pictures, error)) {
+    std::cerr << "make_icon: " << error << "\n";
     return 1;
   }
 
