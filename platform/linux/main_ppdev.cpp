@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "adapter_link/port_device.h"
-#include "platform/linux/parallel_ports.h"
 #include "platform/linux/window_program.h"
 #include "platform/platform_port.h"
+#include "platform/port_names.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   std::string portText;
   if (argc > 1) {
     std::string error;
-    if (!resolvePortText(argv[1], "/proc", "/dev", portText, error)) {
+    if (!platformPortText(argv[1], portText, error)) {
       std::fprintf(stderr, "zekucode: %s\n", error.c_str());
       return 1;
     }
