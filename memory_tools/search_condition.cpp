@@ -1,0 +1,185 @@
+// One comparison loop per value type and test, so that the test is chosen once per block and
+// the loop over the values has no branch in it.
+#include "memory_tools/search_condition.h"
+
+#include <type_traits>
+
+namespace {
+
+struct TestName {
+  SearchTest test;
+  std::string_view name;
+};
+
+constexpr TestName kTestNames[] = {
+    {SearchTest::Equal, "eq"},
+    {SearchTest::NotEqual, "ne"},
+    {SearchTest::Less, "lt"},
+    {SearchTest::LessOrEqual, "le"},
+    {SearchTest::Greater, "gt"},
+    {SearchTest::GreaterOrEqual, "ge"},
+    {SearchTest::Changed, "changed"},
+    {SearchTest::Unchanged, "unchanged"},
+    {SearchTest::Increased, "inc"},
+    {SearchTest::Decreased, "dec"},
+    {SearchTest::IncreasedBy, "inc-by"},
+    {SearchTest::DecreasedBy, "dec-by"},
+};
+
+template <typename T>
+T loadValue(const std::uint8_t* bytes) {
+  using Unsigned = std::make_unsigned_t<T>;
+  Unsigned value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) {
+    value = static_cast<Unsigned>(value | static_cast<Unsigned>(bytes[i]) << (8 * i));
+  }
+  return static_cast<T>(value);
+}
+
+// The test on one value; `value` is VALUE in the value type.
+template <SearchTest kTest, typename T>
+bool holds(T earlier, T current, T value) {
+  using Unsigned = std::make_unsigned_t<T>;
+  if constexpr (kTest == SearchTest::Equal) return current == value;
+  if constexpr (kTest == SearchTest::NotEqual) return current != value;
+  if constexpr (kTest == SearchTest::Less) return current < value;
+  if constexpr (kTest == SearchTest::LessOrEqual) return current <= value;
+  if constexpr (kTest == SearchTest::Greater) return current > value;
+  if constexpr (kTest == SearchTest::GreaterOrEqual) return current >= value;
+  if constexpr (kTest == SearchTest::Changed) return current != earlier;
+  if constexpr (kTest == SearchTest::Unchanged) return current == earlier;
+  if constexpr (kTest == SearchTest::Increased) return current > earlier;
+  if constexpr (kTest == SearchTest::Decreased) return current < earlier;
+  if constexpr (kTest == SearchTest::IncreasedBy) {
+    return static_cast<Unsigned>(static_cast<Unsigned>(current) - static_cast<Unsigned>(earlier)) ==
+           static_cast<Unsigned>(value);
+  }
+  if constexpr (kTest == SearchTest::DecreasedBy) {
+    return static_cast<Unsigned>(static_cast<Unsigned>(earlier) - static_cast<Unsigned>(current)) ==
+           static_cast<Unsigned>(value);
+  }
+}
+
+template <SearchTest kTest, typename T>
+void compareBlock(const std::uint8_t* earlier, const std::uint8_t* current, std::uint32_t rawValue,
+                  std::uint64_t* out) {
+  constexpr std::size_t kValues = kSearchBlockBytes / sizeof(T);
+  const T value = static_cast<T>(static_cast<std::make_unsigned_t<T>>(rawValue));
+  for (std::size_t word = 0; word < kValues / 64; ++word) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+      const std::size_t at = (word * 64 + i) * sizeof(T);
+      const bool kept =
+          holds<kTest, T>(loadValue<T>(earlier + at), loadValue<T>(current + at), value);
+      bits |= std::uint64_t{kept} << i;
+    }
+    out[word] = bits;
+  }
+}
+
+template <typename T>
+void compareBlockOfType(SearchTest test, const std::uint8_t* earlier, const std::uint8_t* current,
+                        std::uint32_t value, std::uint64_t* out) {
+  switch (test) {
+    case SearchTest::Equal:
+      return compareBlock<SearchTest::Equal, T>(earlier, current, value, out);
+    case SearchTest::NotEqual:
+      return compareBlock<SearchTest::NotEqual, T>(earlier, current, value, out);
+    case SearchTest::Less:
+      return compareBlock<SearchTest::Less, T>(earlier, current, value, out);
+    case SearchTest::LessOrEqual:
+      return compareBlock<SearchTest::LessOrEqual, T>(earlier, current, value, out);
+    case SearchTest::Greater:
+      return compareBlock<SearchTest::Greater, T>(earlier, current, value, out);
+    case SearchTest::GreaterOrEqual:
+      return compareBlock<SearchTest::GreaterOrEqual, T>(earlier, current, value, out);
+    case SearchTest::Changed:
+      return compareBlock<SearchTest::Changed, T>(earlier, current, value, out);
+    case SearchTest::Unchanged:
+      return compareBlock<SearchTest::Unchanged, T>(earlier, current, value, out);
+    case SearchTest::Increased:
+      return compareBlock<SearchTest::Increased, T>(earlier, current, value, out);
+    case SearchTest::Decreased:
+      return compareBlock<SearchTest::Decreased, T>(earlier, current, value, out);
+    case SearchTest::IncreasedBy:
+      return compareBlock<SearchTest::IncreasedBy, T>(earlier, current, value, out);
+    case SearchTest::DecreasedBy:
+      return compareBlock<SearchTest::DecreasedBy, T>(earlier, current, value, out);
+  }
+}
+
+}  // namespace
+
+std::optional<SearchTest> searchTestNamed(std::string_view name) {
+  for (const TestName& entry : kTestNames) {
+    if (entry.name == name) return entry.test;
+  }
+  return std::nullopt;
+}
+
+const char* searchTestName(SearchTest test) {
+  for (const TestName& entry : kTestNames) {
+    if (entry.test == test) return entry.name.data();
+  }
+  return "?";
+}
+
+bool searchTestTakesValue(SearchTest test) {
+  switch (test) {
+    case SearchTest::Changed:
+    case SearchTest::Unchanged:
+    case SearchTest::Increased:
+    case SearchTest::Decreased:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool searchTestComparesScans(SearchTest test) {
+  switch (test) {
+    case SearchTest::Changed:
+    case SearchTest::Unchanged:
+    case SearchTest::Increased:
+    case SearchTest::Decreased:
+    case SearchTest::IncreasedBy:
+    case SearchTest::DecreasedBy:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void compareSearchBlock(SearchValueType type, const SearchCondition& condition,
+                        const std::uint8_t* earlier, const std::uint8_t* current,
+                        std::uint64_t* holds) {
+  const SearchTest test = condition.test;
+  const std::uint32_t value = condition.value;
+  switch (type.bytes) {
+    case 1:
+      return type.isSigned ? compareBlockOfType<std::int8_t>(test, earlier, current, value, holds)
+                           : compareBlockOfType<std::uint8_t>(test, earlier, current, value, holds);
+    case 2:
+      return type.isSigned
+                 ? compareBlockOfType<std::int16_t>(test, earlier, current, value, holds)
+                 : compareBlockOfType<std::uint16_t>(test, earlier, current, value, holds);
+    default:
+      return type.isSigned
+                 ? compareBlockOfType<std::int32_t>(test, earlier, current, value, holds)
+                 : compareBlockOfType<std::uint32_t>(test, earlier, current, value, holds);
+  }
+}
+
+bool searchConditionHolds(SearchValueType type, const SearchCondition& condition,
+                          std::uint32_t earlier, std::uint32_t current) {
+  // The same code path as the block comparison, on a block that holds the one value first.
+  std::uint8_t earlierBlock[kSearchBlockBytes] = {};
+  std::uint8_t currentBlock[kSearchBlockBytes] = {};
+  for (unsigned i = 0; i < type.bytes; ++i) {
+    earlierBlock[i] = static_cast<std::uint8_t>(earlier >> (8 * i));
+    currentBlock[i] = static_cast<std::uint8_t>(current >> (8 * i));
+  }
+  std::uint64_t holds[kSearchMaxWordsPerBlock] = {};
+  compareSearchBlock(type, condition, earlierBlock, currentBlock, holds);
+  return (holds[0] & 1) != 0;
+}

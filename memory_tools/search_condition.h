@@ -1,0 +1,58 @@
+// The tests a search step keeps candidates by, and the comparison of one block of values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+enum class SearchTest {
+  Equal,           // eq VALUE: the new value is VALUE
+  NotEqual,        // ne VALUE
+  Less,            // lt VALUE
+  LessOrEqual,     // le VALUE
+  Greater,         // gt VALUE
+  GreaterOrEqual,  // ge VALUE
+  Changed,         // changed: differs from the earlier scan
+  Unchanged,       // unchanged
+  Increased,       // inc: greater than in the earlier scan
+  Decreased,       // dec: less than in the earlier scan
+  IncreasedBy,     // inc-by VALUE: new - earlier == VALUE, modulo the size
+  DecreasedBy,     // dec-by VALUE: earlier - new == VALUE, modulo the size
+};
+
+// "eq", "inc-by", ... as typed on the command line; nullopt for any other word.
+std::optional<SearchTest> searchTestNamed(std::string_view name);
+const char* searchTestName(SearchTest test);
+
+// Whether the test needs a VALUE; the others need none and refuse one.
+bool searchTestTakesValue(SearchTest test);
+// Whether the test looks at an earlier scan (the others only at the new value and VALUE).
+bool searchTestComparesScans(SearchTest test);
+
+// How the values of a search are read: 1, 2 or 4 bytes, little-endian, signed or not.
+struct SearchValueType {
+  unsigned bytes = 1;
+  bool isSigned = false;
+};
+
+// A test with its VALUE (the value's bit pattern, already in range for the size).
+struct SearchCondition {
+  SearchTest test = SearchTest::Changed;
+  std::uint32_t value = 0;
+};
+
+// Whether the condition holds for one address whose earlier value was `earlier` and whose
+// new value is `current` (both bit patterns of the size).
+bool searchConditionHolds(SearchValueType type, const SearchCondition& condition,
+                          std::uint32_t earlier, std::uint32_t current);
+
+inline constexpr std::size_t kSearchBlockBytes = 256;
+inline constexpr std::size_t kSearchMaxWordsPerBlock = kSearchBlockBytes / 64;  // at 1 byte
+
+// Compares one 256-byte block: bit i of `holds` (words of 64 bits, low bit first) is set when
+// the condition holds for the i-th value of the block (at byte i × bytes). Fills
+// 4, 2 or 1 words for 1, 2 or 4 bytes.
+void compareSearchBlock(SearchValueType type, const SearchCondition& condition,
+                        const std::uint8_t* earlier, const std::uint8_t* current,
+                        std::uint64_t* holds);

@@ -1,0 +1,232 @@
+// Payload layout, all numbers little-endian:
+//   u8 value bytes (1, 2, 4), u8 signed (0, 1), u16 zero, u32 range offset, u32 range length,
+//   u32 steps taken;
+//   u32 count of blocks in use, then per block in address order: u16 block, u8 1 when its last
+//   scan equals its first, u8 zero, its candidate words (u64 each), the first scan's 256 bytes
+//   and, unless equal, the last scan's 256 bytes;
+//   u32 count of held steps, then per step, oldest first: u32 count of its block entries, per
+//   entry: u16 block, the removed words, the overwritten words; then the step's old values.
+// Blocks out of use are not kept: nothing can bring a candidate back to them.
+#include "memory_tools/search_session_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+class Writer {
+ public:
+  void number(std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+  void raw(const std::uint8_t* data, std::size_t size) {
+    out_.insert(out_.end(), data, data + size);
+  }
+  std::vector<std::uint8_t> take() { return std::move(out_); }
+
+ private:
+  std::vector<std::uint8_t> out_;
+};
+
+// Reads in order; once a read runs past the end every later read fails too.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> in) : in_(in) {}
+  bool number(std::uint64_t& value, int bytes) {
+    if (!has(static_cast<std::size_t>(bytes))) return false;
+    value = 0;
+    for (int i = 0; i < bytes; ++i) value |= std::uint64_t{in_[at_ + i]} << (8 * i);
+    at_ += static_cast<std::size_t>(bytes);
+    return true;
+  }
+  template <typename T>
+  bool number(T& value) {
+    std::uint64_t wide = 0;
+    if (!number(wide, sizeof(T))) return false;
+    value = static_cast<T>(wide);
+    return true;
+  }
+  bool raw(std::uint8_t* data, std::size_t size) {
+    if (!has(size)) return false;
+    if (size == 0) return true;
+    std::memcpy(data, in_.data() + at_, size);
+    at_ += size;
+    return true;
+  }
+  bool atEnd() const { return at_ == in_.size(); }
+
+ private:
+  bool has(std::size_t size) const { return in_.size() - at_ >= size; }
+  std::span<const std::uint8_t> in_;
+  std::size_t at_ = 0;
+};
+
+void writeWords(Writer& out, const std::uint64_t* words, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out.number(words[i], 8);
+}
+
+bool readWords(Reader& in, std::uint64_t* words, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!in.number(words[i])) return false;
+  }
+  return true;
+}
+
+bool readHistory(Reader& in, std::size_t wordsPerBlock, unsigned bytes,
+                 std::deque<SearchStepRecord>& history) {
+  std::uint32_t steps = 0;
+  if (!in.number(steps) || steps > kSearchUndoDepth) return false;
+  for (std::uint32_t step = 0; step < steps; ++step) {
+    SearchStepRecord record;
+    std::uint32_t entries = 0;
+    if (!in.number(entries) || entries > kSearchBlockCount) return false;
+    record.blocks.resize(entries);
+    std::size_t overwritten = 0;
+    for (SearchStepRecord::Block& entry : record.blocks) {
+      if (!in.number(entry.block) || !readWords(in, entry.removed.data(), wordsPerBlock) ||
+          !readWords(in, entry.overwritten.data(), wordsPerBlock)) {
+        return false;
+      }
+      for (std::uint64_t word : entry.overwritten) {
+        overwritten += static_cast<std::size_t>(std::popcount(word));
+      }
+    }
+    record.oldValues.resize(overwritten * bytes);
+    if (!in.raw(record.oldValues.data(), record.oldValues.size())) return false;
+    history.push_back(std::move(record));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeSearchSession(const SearchSession& session) {
+  Writer out;
+  const SearchValueType type = session.valueType();
+  out.number(type.bytes, 1);
+  out.number(type.isSigned ? 1 : 0, 1);
+  out.number(0, 2);
+  out.number(session.rangeOffset(), 4);
+  out.number(session.rangeLength(), 4);
+  out.number(session.stepsTaken(), 4);
+
+  const std::vector<bool> inUse = session.blocksInUse();
+  const std::size_t words = session.wordsPerBlock();
+  out.number(static_cast<std::uint64_t>(std::count(inUse.begin(), inUse.end(), true)), 4);
+  for (std::size_t block = 0; block < kSearchBlockCount; ++block) {
+    if (!inUse[block]) continue;
+    const std::uint8_t* first = session.firstScan().data() + block * kSearchBlockBytes;
+    const std::uint8_t* last = session.lastScan().data() + block * kSearchBlockBytes;
+    const bool same = std::memcmp(first, last, kSearchBlockBytes) == 0;
+    out.number(block, 2);
+    out.number(same ? 1 : 0, 1);
+    out.number(0, 1);
+    writeWords(out, session.candidateWords().data() + block * words, words);
+    out.raw(first, kSearchBlockBytes);
+    if (!same) out.raw(last, kSearchBlockBytes);
+  }
+
+  out.number(session.history().size(), 4);
+  for (const SearchStepRecord& record : session.history()) {
+    out.number(record.blocks.size(), 4);
+    for (const SearchStepRecord::Block& entry : record.blocks) {
+      out.number(entry.block, 2);
+      writeWords(out, entry.removed.data(), words);
+      writeWords(out, entry.overwritten.data(), words);
+    }
+    out.raw(record.oldValues.data(), record.oldValues.size());
+  }
+  return out.take();
+}
+
+std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> payload,
+                                                 std::string& error) {
+  Reader in(payload);
+  SearchSession::Parts parts;
+  std::uint8_t bytes = 0;
+  std::uint8_t isSigned = 0;
+  std::uint16_t reserved = 0;
+  const auto truncated = [&error]() {
+    error = "the session ends early";
+    return std::nullopt;
+  };
+  if (!in.number(bytes) || !in.number(isSigned) || !in.number(reserved) ||
+      !in.number(parts.rangeOffset) || !in.number(parts.rangeLength) ||
+      !in.number(parts.stepsTaken)) {
+    return truncated();
+  }
+  if ((bytes != 1 && bytes != 2 && bytes != 4) || isSigned > 1 || reserved != 0) {
+    error = "an unknown value type";
+    return std::nullopt;
+  }
+  parts.type = {bytes, isSigned == 1};
+  const std::size_t wordsPerBlock = kSearchBlockBytes / bytes / 64;
+  parts.candidates.assign(kSearchMemoryBytes / bytes / 64, 0);
+  parts.firstScan.assign(kSearchMemoryBytes, 0);
+  parts.lastScan.assign(kSearchMemoryBytes, 0);
+
+  std::uint32_t blocksInUse = 0;
+  if (!in.number(blocksInUse)) return truncated();
+  if (blocksInUse > kSearchBlockCount) {
+    error = "more blocks than console memory holds";
+    return std::nullopt;
+  }
+  std::vector<bool> saved(kSearchBlockCount, false);
+  int previousBlock = -1;
+  for (std::uint32_t i = 0; i < blocksInUse; ++i) {
+    std::uint16_t block = 0;
+    std::uint8_t same = 0;
+    std::uint8_t zero = 0;
+    if (!in.number(block) || !in.number(same) || !in.number(zero)) return truncated();
+    if (block >= kSearchBlockCount || block <= previousBlock || same > 1 || zero != 0) {
+      error = "a block record out of order";
+      return std::nullopt;
+    }
+    previousBlock = block;
+    saved[block] = true;
+    std::uint8_t* first = parts.firstScan.data() + std::size_t{block} * kSearchBlockBytes;
+    std::uint8_t* last = parts.lastScan.data() + std::size_t{block} * kSearchBlockBytes;
+    if (!readWords(in, parts.candidates.data() + block * wordsPerBlock, wordsPerBlock) ||
+        !in.raw(first, kSearchBlockBytes)) {
+      return truncated();
+    }
+    if (same == 1) {
+      std::memcpy(last, first, kSearchBlockBytes);
+    } else if (!in.raw(last, kSearchBlockBytes)) {
+      return truncated();
+    }
+  }
+  if (!readHistory(in, wordsPerBlock, bytes, parts.history)) return truncated();
+  if (!in.atEnd()) {
+    error = "bytes after the end of the session";
+    return std::nullopt;
+  }
+  std::optional<SearchSession> session = SearchSession::fromParts(std::move(parts), error);
+  if (!session) return std::nullopt;
+  // Every block a candidate can come back to must have been saved with its values.
+  if (session->blocksInUse() != saved) {
+    error = "the blocks saved are not the blocks in use";
+    return std::nullopt;
+  }
+  return session;
+}
+
+bool saveSearchSession(const std::string& path, const SearchSession& session, std::string& error) {
+  const std::vector<std::uint8_t> payload = encodeSearchSession(session);
+  return writeSavedFile(path, kSearchSessionMagic, kSearchSessionVersion, payload, error);
+}
+
+SavedFileCheck loadSearchSession(const std::string& path, std::optional<SearchSession>& session,
+                                 std::string& error) {
+  std::vector<std::uint8_t> payload;
+  const SavedFileCheck check =
+      readSavedFile(path, kSearchSessionMagic, kSearchSessionVersion, payload, error);
+  if (check != SavedFileCheck::Ok) return check;
+  std::string reason;
+  session = decodeSearchSession(payload, reason);
+  if (!session) {
+    error = path + " is damaged (" + reason + ")";
+    return SavedFileCheck::Damaged;
+  }
+  return SavedFileCheck::Ok;
+}
