@@ -2,6 +2,8 @@
 // the loop over the values has no branch in it.
 #include "memory_tools/search_condition.h"
 
+#include <bit>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -26,15 +28,9 @@ constexpr TestName kTestNames[] = {
     {SearchTest::DecreasedBy, "dec-by"},
 };
 
-template <typename T>
-T loadValue(const std::uint8_t* bytes) {
-  using Unsigned = std::make_unsigned_t<T>;
-  Unsigned value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) {
-    value = static_cast<Unsigned>(value | static_cast<Unsigned>(bytes[i]) << (8 * i));
-  }
-  return static_cast<T>(value);
-}
+// Console values are little-endian, and so is every machine this builds for: a block of bytes
+// is copied as it is into an array of values.
+static_assert(std::endian::native == std::endian::little);
 
 // The test on one value; `value` is VALUE in the value type.
 template <SearchTest kTest, typename T>
@@ -60,18 +56,33 @@ bool holds(T earlier, T current, T value) {
   }
 }
 
+// Eight flags of 0 or 1, one per byte of `flags`, as the low eight bits of a number (the
+// first flag lowest): the multiplier moves each byte's flag to its own bit of the top byte.
+std::uint64_t packFlags(const std::uint8_t* flags) {
+  std::uint64_t eight;
+  std::memcpy(&eight, flags, sizeof eight);
+  return (eight * 0x0102040810204080u) >> 56;
+}
+
+// One flag per value first, a loop the compiler can run on many values at once, then the
+// flags packed into bits.
 template <SearchTest kTest, typename T>
 void compareBlock(const std::uint8_t* earlier, const std::uint8_t* current, std::uint32_t rawValue,
                   std::uint64_t* out) {
-  constexpr std::size_t kValues = kSearchBlockBytes / sizeof(T);
+  constexpr std::size_t kValues = kBlockSize / sizeof(T);
   const T value = static_cast<T>(static_cast<std::make_unsigned_t<T>>(rawValue));
+  T before[kValues];
+  T after[kValues];
+  std::memcpy(before, earlier, kBlockSize);
+  std::memcpy(after, current, kBlockSize);
+  alignas(8) std::uint8_t flags[kValues];
+  for (std::size_t i = 0; i < kValues; ++i) {
+    flags[i] = holds<kTest, T>(before[i], after[i], value) ? 1 : 0;
+  }
   for (std::size_t word = 0; word < kValues / 64; ++word) {
     std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < 64; ++i) {
-      const std::size_t at = (word * 64 + i) * sizeof(T);
-      const bool kept =
-          holds<kTest, T>(loadValue<T>(earlier + at), loadValue<T>(current + at), value);
-      bits |= std::uint64_t{kept} << i;
+    for (std::size_t eighth = 0; eighth < 8; ++eighth) {
+      bits |= packFlags(flags + word * 64 + eighth * 8) << (eighth * 8);
     }
     out[word] = bits;
   }
@@ -173,8 +184,8 @@ void compareSearchBlock(SearchValueType type, const SearchCondition& condition,
 bool searchConditionHolds(SearchValueType type, const SearchCondition& condition,
                           std::uint32_t earlier, std::uint32_t current) {
   // The same code path as the block comparison, on a block that holds the one value first.
-  std::uint8_t earlierBlock[kSearchBlockBytes] = {};
-  std::uint8_t currentBlock[kSearchBlockBytes] = {};
+  std::uint8_t earlierBlock[kBlockSize] = {};
+  std::uint8_t currentBlock[kBlockSize] = {};
   for (unsigned i = 0; i < type.bytes; ++i) {
     earlierBlock[i] = static_cast<std::uint8_t>(earlier >> (8 * i));
     currentBlock[i] = static_cast<std::uint8_t>(current >> (8 * i));

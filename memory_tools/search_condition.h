@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "common/app_state.h"
+
 enum class SearchTest {
   Equal,           // eq VALUE: the new value is VALUE
   NotEqual,        // ne VALUE
@@ -47,8 +49,7 @@ struct SearchCondition {
 bool searchConditionHolds(SearchValueType type, const SearchCondition& condition,
                           std::uint32_t earlier, std::uint32_t current);
 
-inline constexpr std::size_t kSearchBlockBytes = 256;
-inline constexpr std::size_t kSearchMaxWordsPerBlock = kSearchBlockBytes / 64;  // at 1 byte
+inline constexpr std::size_t kSearchMaxWordsPerBlock = kBlockSize / 64;  // at 1 byte
 
 // Compares one 256-byte block: bit i of `holds` (words of 64 bits, low bit first) is set when
 // the condition holds for the i-th value of the block (at byte i × bytes). Fills

@@ -6,10 +6,17 @@
 
 namespace {
 
+// Up to this many candidates left in a block, their values are compared one by one.
+constexpr std::size_t kFewCandidates = 8;
+
 std::size_t popcount(const std::array<std::uint64_t, kSearchMaxWordsPerBlock>& words) {
   std::size_t count = 0;
   for (std::uint64_t word : words) count += static_cast<std::size_t>(std::popcount(word));
   return count;
+}
+
+bool anyBit(const std::array<std::uint64_t, kSearchMaxWordsPerBlock>& words) {
+  return std::any_of(words.begin(), words.end(), [](std::uint64_t word) { return word != 0; });
 }
 
 // Calls `visit(slotInBlock)` for each set bit of the block's words, in order.
@@ -42,12 +49,12 @@ SearchSession::SearchSession(SearchValueType type, std::uint32_t rangeOffset,
     : type_(type),
       rangeOffset_(rangeOffset),
       rangeLength_(rangeLength),
-      candidates_(kSearchMemoryBytes / type.bytes / 64, 0),
-      firstScan_(kSearchMemoryBytes, 0) {
+      candidates_(kMemoryImageSize / type.bytes / 64, 0),
+      firstScan_(kMemoryImageSize, 0) {
   setRangeBits(candidates_, type_.bytes, rangeOffset, rangeLength);
-  const std::size_t firstByte = std::size_t{rangeOffset} / kSearchBlockBytes * kSearchBlockBytes;
-  const std::size_t endByte = (std::size_t{rangeOffset} + rangeLength + kSearchBlockBytes - 1) /
-                              kSearchBlockBytes * kSearchBlockBytes;
+  const std::size_t firstByte = std::size_t{rangeOffset} / kBlockSize * kBlockSize;
+  const std::size_t endByte =
+      (std::size_t{rangeOffset} + rangeLength + kBlockSize - 1) / kBlockSize * kBlockSize;
   std::memcpy(firstScan_.data() + firstByte, image + firstByte, endByte - firstByte);
   lastScan_ = firstScan_;
 }
@@ -68,7 +75,7 @@ bool SearchSession::blockHoldsCandidate(std::size_t block) const {
 
 std::uint32_t SearchSession::blocksHoldingCandidates() const {
   std::uint32_t count = 0;
-  for (std::size_t block = 0; block < kSearchBlockCount; ++block) {
+  for (std::size_t block = 0; block < kBlockCount; ++block) {
     count += blockHoldsCandidate(block) ? 1 : 0;
   }
   return count;
@@ -84,31 +91,43 @@ SearchStepResult SearchSession::step(const SearchCondition& condition, SearchBas
   SearchStepRecord record;
   SearchStepResult result;
 
-  for (std::size_t block = 0; block < kSearchBlockCount; ++block) {
+  for (std::size_t block = 0; block < kBlockCount; ++block) {
     if (!blockHoldsCandidate(block)) continue;
     ++result.blocksCompared;
-    const std::size_t blockStart = block * kSearchBlockBytes;
+    const std::size_t blockStart = block * kBlockSize;
     std::uint64_t* candidates = candidates_.data() + block * words;
 
     std::uint64_t holds[kSearchMaxWordsPerBlock] = {};
     compareSearchBlock(type_, condition, against + blockStart, image + blockStart, holds);
     SearchStepRecord::Block entry;
     entry.block = static_cast<std::uint16_t>(block);
-    bool anyKept = false;
+    std::size_t keptInBlock = 0;
     for (std::size_t word = 0; word < words; ++word) {
       const std::uint64_t kept = candidates[word] & holds[word];
       entry.removed[word] = candidates[word] & ~kept;
       candidates[word] = kept;
-      anyKept = anyKept || kept != 0;
-      result.candidatesLeft += static_cast<std::uint64_t>(std::popcount(kept));
+      keptInBlock += static_cast<std::size_t>(std::popcount(kept));
     }
-    if (anyKept) {
-      // The candidates that stay take their new value; the old one goes into the record.
-      std::uint64_t differs[kSearchMaxWordsPerBlock] = {};
-      compareSearchBlock(type_, changed, lastScan_.data() + blockStart, image + blockStart,
-                         differs);
-      for (std::size_t word = 0; word < words; ++word) {
-        entry.overwritten[word] = candidates[word] & differs[word];
+    result.candidatesLeft += keptInBlock;
+    if (keptInBlock != 0) {
+      // The candidates that stay take their new value; the old one goes into the record. A
+      // few are looked at one by one, many with one comparison of the block.
+      const std::uint8_t* lastBlock = lastScan_.data() + blockStart;
+      const std::uint8_t* newBlock = image + blockStart;
+      if (keptInBlock <= kFewCandidates) {
+        std::array<std::uint64_t, kSearchMaxWordsPerBlock> kept{};
+        std::copy(candidates, candidates + words, kept.begin());
+        forEachBit(kept, words, [&](std::size_t slot) {
+          if (std::memcmp(lastBlock + slot * bytes, newBlock + slot * bytes, bytes) != 0) {
+            entry.overwritten[slot / 64] |= std::uint64_t{1} << (slot % 64);
+          }
+        });
+      } else {
+        std::uint64_t differs[kSearchMaxWordsPerBlock] = {};
+        compareSearchBlock(type_, changed, lastBlock, newBlock, differs);
+        for (std::size_t word = 0; word < words; ++word) {
+          entry.overwritten[word] = candidates[word] & differs[word];
+        }
       }
       forEachBit(entry.overwritten, words, [&](std::size_t slot) {
         std::uint8_t* value = lastScan_.data() + blockStart + slot * bytes;
@@ -116,11 +135,12 @@ SearchStepResult SearchSession::step(const SearchCondition& condition, SearchBas
         std::memcpy(value, image + blockStart + slot * bytes, bytes);
       });
     }
-    if (popcount(entry.removed) != 0 || popcount(entry.overwritten) != 0) {
+    if (anyBit(entry.removed) || anyBit(entry.overwritten)) {
       record.blocks.push_back(entry);
     }
   }
 
+  record.blocks.shrink_to_fit();
   history_.push_back(std::move(record));
   if (history_.size() > kSearchUndoDepth) history_.pop_front();
   ++stepsTaken_;
@@ -134,7 +154,7 @@ bool SearchSession::undo() {
   const unsigned bytes = type_.bytes;
   std::size_t nextOldValue = 0;
   for (const SearchStepRecord::Block& entry : record.blocks) {
-    const std::size_t blockStart = entry.block * kSearchBlockBytes;
+    const std::size_t blockStart = entry.block * kBlockSize;
     std::uint64_t* candidates = candidates_.data() + entry.block * words;
     for (std::size_t word = 0; word < words; ++word) candidates[word] |= entry.removed[word];
     forEachBit(entry.overwritten, words, [&](std::size_t slot) {
@@ -149,13 +169,13 @@ bool SearchSession::undo() {
 }
 
 std::vector<bool> SearchSession::blocksInUse() const {
-  std::vector<bool> inUse(kSearchBlockCount, false);
-  for (std::size_t block = 0; block < kSearchBlockCount; ++block) {
+  std::vector<bool> inUse(kBlockCount, false);
+  for (std::size_t block = 0; block < kBlockCount; ++block) {
     inUse[block] = blockHoldsCandidate(block);
   }
   for (const SearchStepRecord& record : history_) {
     for (const SearchStepRecord::Block& entry : record.blocks) {
-      if (popcount(entry.removed) != 0) inUse[entry.block] = true;
+      if (anyBit(entry.removed)) inUse[entry.block] = true;
     }
   }
   return inUse;
@@ -183,7 +203,7 @@ SearchCandidate SearchSession::candidateAt(std::uint32_t offset, const SearchSte
     candidate.beforeLastKnown = stepsTaken_ == 0;
     return candidate;
   }
-  const std::size_t block = offset / kSearchBlockBytes;
+  const std::size_t block = offset / kBlockSize;
   while (recordBlock < newest->blocks.size() && newest->blocks[recordBlock].block < block) {
     oldValuesBefore += popcount(newest->blocks[recordBlock].overwritten);
     ++recordBlock;
@@ -192,7 +212,7 @@ SearchCandidate SearchSession::candidateAt(std::uint32_t offset, const SearchSte
     return candidate;
   }
   const auto& overwritten = newest->blocks[recordBlock].overwritten;
-  const std::size_t slot = (offset % kSearchBlockBytes) / type_.bytes;
+  const std::size_t slot = (offset % kBlockSize) / type_.bytes;
   if ((overwritten[slot / 64] >> (slot % 64) & 1) == 0) return candidate;
   std::size_t before = oldValuesBefore;
   for (std::size_t word = 0; word < slot / 64; ++word) {
@@ -213,14 +233,14 @@ std::optional<SearchSession> SearchSession::fromParts(Parts parts, std::string& 
     error = "a value size of " + std::to_string(bytes) + " bytes";
     return std::nullopt;
   }
-  if (parts.rangeLength == 0 || parts.rangeOffset >= kSearchMemoryBytes ||
-      parts.rangeLength > kSearchMemoryBytes - parts.rangeOffset) {
+  if (parts.rangeLength == 0 || parts.rangeOffset >= kMemoryImageSize ||
+      parts.rangeLength > kMemoryImageSize - parts.rangeOffset) {
     error = "a range outside console memory";
     return std::nullopt;
   }
-  const std::size_t words = kSearchMemoryBytes / bytes / 64;
-  if (parts.candidates.size() != words || parts.firstScan.size() != kSearchMemoryBytes ||
-      parts.lastScan.size() != kSearchMemoryBytes) {
+  const std::size_t words = kMemoryImageSize / bytes / 64;
+  if (parts.candidates.size() != words || parts.firstScan.size() != kMemoryImageSize ||
+      parts.lastScan.size() != kMemoryImageSize) {
     error = "scans or candidates of the wrong size";
     return std::nullopt;
   }
@@ -243,12 +263,12 @@ std::optional<SearchSession> SearchSession::fromParts(Parts parts, std::string& 
       return std::nullopt;
     }
   }
-  const std::size_t wordsPerBlock = kSearchBlockBytes / bytes / 64;
+  const std::size_t wordsPerBlock = kBlockSize / bytes / 64;
   for (auto record = parts.history.rbegin(); record != parts.history.rend(); ++record) {
     std::size_t overwritten = 0;
     int previousBlock = -1;
     for (const SearchStepRecord::Block& entry : record->blocks) {
-      if (entry.block >= kSearchBlockCount || entry.block <= previousBlock) {
+      if (entry.block >= kBlockCount || entry.block <= previousBlock) {
         error = "step records out of order";
         return std::nullopt;
       }

@@ -21,8 +21,6 @@
 
 #include "memory_tools/search_condition.h"
 
-inline constexpr std::size_t kSearchMemoryBytes = 2097152;
-inline constexpr std::size_t kSearchBlockCount = kSearchMemoryBytes / kSearchBlockBytes;
 // Steps that undo can take back, newest first.
 inline constexpr std::size_t kSearchUndoDepth = 16;
 
@@ -57,7 +55,7 @@ struct SearchCandidate {
 class SearchSession {
  public:
   // A new search over [rangeOffset, rangeOffset + rangeLength) of the memory image `image`
-  // (kSearchMemoryBytes; only the blocks that cover the range are looked at): every address
+  // (kMemoryImageSize; only the blocks that cover the range are looked at): every address
   // aligned to the size whose value lies wholly inside the range is a candidate.
   SearchSession(SearchValueType type, std::uint32_t rangeOffset, std::uint32_t rangeLength,
                 const std::uint8_t* image);
@@ -73,7 +71,7 @@ class SearchSession {
   std::size_t stepsHeld() const { return history_.size(); }
 
   // Keeps the candidates for which the condition holds against the baseline, reading the new
-  // values from `image` (kSearchMemoryBytes; only the blocks holding a candidate are read).
+  // values from `image` (kMemoryImageSize; only the blocks holding a candidate are read).
   SearchStepResult step(const SearchCondition& condition, SearchBaseline baseline,
                         const std::uint8_t* image);
   // Takes back the newest held step; false when none is held.
@@ -95,7 +93,7 @@ class SearchSession {
   // Blocks whose values undo may still need: those holding a candidate now or before any
   // held step.
   std::vector<bool> blocksInUse() const;
-  std::size_t wordsPerBlock() const { return kSearchBlockBytes / type_.bytes / 64; }
+  std::size_t wordsPerBlock() const { return kBlockSize / type_.bytes / 64; }
 
  private:
   SearchSession() = default;

@@ -79,7 +79,7 @@ bool readHistory(Reader& in, std::size_t wordsPerBlock, unsigned bytes,
   for (std::uint32_t step = 0; step < steps; ++step) {
     SearchStepRecord record;
     std::uint32_t entries = 0;
-    if (!in.number(entries) || entries > kSearchBlockCount) return false;
+    if (!in.number(entries) || entries > kBlockCount) return false;
     record.blocks.resize(entries);
     std::size_t overwritten = 0;
     for (SearchStepRecord::Block& entry : record.blocks) {
@@ -113,17 +113,17 @@ std::vector<std::uint8_t> encodeSearchSession(const SearchSession& session) {
   const std::vector<bool> inUse = session.blocksInUse();
   const std::size_t words = session.wordsPerBlock();
   out.number(static_cast<std::uint64_t>(std::count(inUse.begin(), inUse.end(), true)), 4);
-  for (std::size_t block = 0; block < kSearchBlockCount; ++block) {
+  for (std::size_t block = 0; block < kBlockCount; ++block) {
     if (!inUse[block]) continue;
-    const std::uint8_t* first = session.firstScan().data() + block * kSearchBlockBytes;
-    const std::uint8_t* last = session.lastScan().data() + block * kSearchBlockBytes;
-    const bool same = std::memcmp(first, last, kSearchBlockBytes) == 0;
+    const std::uint8_t* first = session.firstScan().data() + block * kBlockSize;
+    const std::uint8_t* last = session.lastScan().data() + block * kBlockSize;
+    const bool same = std::memcmp(first, last, kBlockSize) == 0;
     out.number(block, 2);
     out.number(same ? 1 : 0, 1);
     out.number(0, 1);
     writeWords(out, session.candidateWords().data() + block * words, words);
-    out.raw(first, kSearchBlockBytes);
-    if (!same) out.raw(last, kSearchBlockBytes);
+    out.raw(first, kBlockSize);
+    if (!same) out.raw(last, kBlockSize);
   }
 
   out.number(session.history().size(), 4);
@@ -160,39 +160,39 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
     return std::nullopt;
   }
   parts.type = {bytes, isSigned == 1};
-  const std::size_t wordsPerBlock = kSearchBlockBytes / bytes / 64;
-  parts.candidates.assign(kSearchMemoryBytes / bytes / 64, 0);
-  parts.firstScan.assign(kSearchMemoryBytes, 0);
-  parts.lastScan.assign(kSearchMemoryBytes, 0);
+  const std::size_t wordsPerBlock = kBlockSize / bytes / 64;
+  parts.candidates.assign(kMemoryImageSize / bytes / 64, 0);
+  parts.firstScan.assign(kMemoryImageSize, 0);
+  parts.lastScan.assign(kMemoryImageSize, 0);
 
   std::uint32_t blocksInUse = 0;
   if (!in.number(blocksInUse)) return truncated();
-  if (blocksInUse > kSearchBlockCount) {
+  if (blocksInUse > kBlockCount) {
     error = "more blocks than console memory holds";
     return std::nullopt;
   }
-  std::vector<bool> saved(kSearchBlockCount, false);
+  std::vector<bool> saved(kBlockCount, false);
   int previousBlock = -1;
   for (std::uint32_t i = 0; i < blocksInUse; ++i) {
     std::uint16_t block = 0;
     std::uint8_t same = 0;
     std::uint8_t zero = 0;
     if (!in.number(block) || !in.number(same) || !in.number(zero)) return truncated();
-    if (block >= kSearchBlockCount || block <= previousBlock || same > 1 || zero != 0) {
+    if (block >= kBlockCount || block <= previousBlock || same > 1 || zero != 0) {
       error = "a block record out of order";
       return std::nullopt;
     }
     previousBlock = block;
     saved[block] = true;
-    std::uint8_t* first = parts.firstScan.data() + std::size_t{block} * kSearchBlockBytes;
-    std::uint8_t* last = parts.lastScan.data() + std::size_t{block} * kSearchBlockBytes;
+    std::uint8_t* first = parts.firstScan.data() + std::size_t{block} * kBlockSize;
+    std::uint8_t* last = parts.lastScan.data() + std::size_t{block} * kBlockSize;
     if (!readWords(in, parts.candidates.data() + block * wordsPerBlock, wordsPerBlock) ||
-        !in.raw(first, kSearchBlockBytes)) {
+        !in.raw(first, kBlockSize)) {
       return truncated();
     }
     if (same == 1) {
-      std::memcpy(last, first, kSearchBlockBytes);
-    } else if (!in.raw(last, kSearchBlockBytes)) {
+      std::memcpy(last, first, kBlockSize);
+    } else if (!in.raw(last, kBlockSize)) {
       return truncated();
     }
   }

@@ -17,7 +17,7 @@ using Image = std::vector<std::uint8_t>;
 
 Image randomImage(std::uint32_t seed) {
   std::mt19937 random(seed);
-  Image image(kSearchMemoryBytes);
+  Image image(kMemoryImageSize);
   for (auto& byte : image) byte = static_cast<std::uint8_t>(random());
   return image;
 }
@@ -114,7 +114,7 @@ TEST(SearchStep, KeepsExactlyTheAddressesWhereTheTestHolds) {
     std::uniform_int_distribution<std::size_t> pick(0, sizeof edgeBytes - 1);
     Image scans[3];
     for (Image& scan : scans) {
-      scan.assign(kSearchMemoryBytes, 0);
+      scan.assign(kMemoryImageSize, 0);
       for (std::size_t at = 0x1000; at < 0x1300; ++at) scan[at] = edgeBytes[pick(random)];
     }
     // Some values stay, so that unchanged and eq keep a few.
@@ -256,7 +256,7 @@ TEST(SearchUndo, HoldsTheLastSixteenSteps) {
 }
 
 TEST(SearchList, ShowsTheFirstTheBeforeLastAndTheLastValue) {
-  Image image(kSearchMemoryBytes, 0);
+  Image image(kMemoryImageSize, 0);
   const auto put32 = [&](std::uint32_t offset, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) image[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
   };
@@ -315,10 +315,10 @@ TEST(SearchSessionFile, PayloadRoundTripsAndStaysSmall) {
   for (const SearchValueType type : kTypes) {
     SCOPED_TRACE(typeName(type));
     Image image = randomImage(7);
-    SearchSession session(type, 0, kSearchMemoryBytes, image.data());
+    SearchSession session(type, 0, kMemoryImageSize, image.data());
     const std::vector<std::uint8_t> fresh = encodeSearchSession(session);
     // The whole memory: the first scan and the candidate bits, nothing twice.
-    EXPECT_LE(fresh.size(), kSearchMemoryBytes + kSearchMemoryBytes / 8 + 8192 * 4 + 64);
+    EXPECT_LE(fresh.size(), kMemoryImageSize + kMemoryImageSize / 8 + 8192 * 4 + 64);
     std::mt19937 random(7);
     for (int step = 0; step < 3; ++step) {
       playAFrame(image, random, 0, 8192);
