@@ -76,7 +76,7 @@ bool SearchSession::blockHoldsCandidate(std::size_t block) const {
 std::uint32_t SearchSession::blocksHoldingCandidates() const {
   std::uint32_t count = 0;
   for (std::size_t block = 0; block < kBlockCount; ++block) {
-    count += blockHoldsCandidate(block) ? 1 : 0;
+    if (blockHoldsCandidate(block)) ++count;
   }
   return count;
 }

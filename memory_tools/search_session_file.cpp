@@ -1,12 +1,16 @@
 // Payload layout, all numbers little-endian:
 //   u8 value bytes (1, 2, 4), u8 signed (0, 1), u16 zero, u32 range offset, u32 range length,
 //   u32 steps taken;
-//   u32 count of blocks in use, then per block in address order: u16 block, u8 1 when its last
-//   scan equals its first, u8 zero, its candidate words (u64 each), the first scan's 256 bytes
-//   and, unless equal, the last scan's 256 bytes;
+//   u32 count of blocks in use, then per block in address order: u16 block, u16 count of the
+//   bytes where its last scan differs from its first, its candidate words (u64 each), the
+//   first scan's 256 bytes and, when that count is not 0, a mask of those bytes (4 u64) and
+//   the last scan's values of them in order;
 //   u32 count of held steps, then per step, oldest first: u32 count of its block entries, per
-//   entry: u16 block, the removed words, the overwritten words; then the step's old values.
-// Blocks out of use are not kept: nothing can bring a candidate back to them.
+//   entry: u16 block, u8 1 when it overwrote values (else 0), the removed words and, when it
+//   did, the overwritten words; then the step's old values.
+// Blocks out of use are not kept: nothing can bring a candidate back to them. A step changes
+// the last scan only where a candidate stays, so after the first few steps most blocks hold a
+// handful of differences, and most step entries remove and overwrite nothing.
 #include "memory_tools/search_session_file.h"
 
 #include <algorithm>
@@ -16,8 +20,10 @@ namespace {
 
 class Writer {
  public:
-  void number(std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  void number(std::uint64_t value, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i) {
+      out_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
   }
   void raw(const std::uint8_t* data, std::size_t size) {
     out_.insert(out_.end(), data, data + size);
@@ -32,11 +38,11 @@ class Writer {
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> in) : in_(in) {}
-  bool number(std::uint64_t& value, int bytes) {
-    if (!has(static_cast<std::size_t>(bytes))) return false;
+  bool number(std::uint64_t& value, unsigned bytes) {
+    if (!has(bytes)) return false;
     value = 0;
-    for (int i = 0; i < bytes; ++i) value |= std::uint64_t{in_[at_ + i]} << (8 * i);
-    at_ += static_cast<std::size_t>(bytes);
+    for (unsigned i = 0; i < bytes; ++i) value |= std::uint64_t{in_[at_ + i]} << (8 * i);
+    at_ += bytes;
     return true;
   }
   template <typename T>
@@ -83,8 +89,10 @@ bool readHistory(Reader& in, std::size_t wordsPerBlock, unsigned bytes,
     record.blocks.resize(entries);
     std::size_t overwritten = 0;
     for (SearchStepRecord::Block& entry : record.blocks) {
-      if (!in.number(entry.block) || !readWords(in, entry.removed.data(), wordsPerBlock) ||
-          !readWords(in, entry.overwritten.data(), wordsPerBlock)) {
+      std::uint8_t overwrote = 0;
+      if (!in.number(entry.block) || !in.number(overwrote) || overwrote > 1 ||
+          !readWords(in, entry.removed.data(), wordsPerBlock) ||
+          (overwrote == 1 && !readWords(in, entry.overwritten.data(), wordsPerBlock))) {
         return false;
       }
       for (std::uint64_t word : entry.overwritten) {
@@ -117,22 +125,35 @@ std::vector<std::uint8_t> encodeSearchSession(const SearchSession& session) {
     if (!inUse[block]) continue;
     const std::uint8_t* first = session.firstScan().data() + block * kBlockSize;
     const std::uint8_t* last = session.lastScan().data() + block * kBlockSize;
-    const bool same = std::memcmp(first, last, kBlockSize) == 0;
+    std::uint64_t differs[4] = {};
+    std::uint64_t count = 0;
+    for (std::size_t at = 0; at < kBlockSize; ++at) {
+      if (first[at] != last[at]) {
+        differs[at / 64] |= std::uint64_t{1} << (at % 64);
+        ++count;
+      }
+    }
     out.number(block, 2);
-    out.number(same ? 1 : 0, 1);
-    out.number(0, 1);
+    out.number(count, 2);
     writeWords(out, session.candidateWords().data() + block * words, words);
     out.raw(first, kBlockSize);
-    if (!same) out.raw(last, kBlockSize);
+    if (count == 0) continue;
+    writeWords(out, differs, 4);
+    for (std::size_t at = 0; at < kBlockSize; ++at) {
+      if (first[at] != last[at]) out.number(last[at], 1);
+    }
   }
 
   out.number(session.history().size(), 4);
   for (const SearchStepRecord& record : session.history()) {
     out.number(record.blocks.size(), 4);
     for (const SearchStepRecord::Block& entry : record.blocks) {
+      const bool overwrote = std::any_of(entry.overwritten.begin(), entry.overwritten.end(),
+                                         [](std::uint64_t word) { return word != 0; });
       out.number(entry.block, 2);
+      out.number(overwrote ? 1 : 0, 1);
       writeWords(out, entry.removed.data(), words);
-      writeWords(out, entry.overwritten.data(), words);
+      if (overwrote) writeWords(out, entry.overwritten.data(), words);
     }
     out.raw(record.oldValues.data(), record.oldValues.size());
   }
@@ -175,10 +196,9 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
   int previousBlock = -1;
   for (std::uint32_t i = 0; i < blocksInUse; ++i) {
     std::uint16_t block = 0;
-    std::uint8_t same = 0;
-    std::uint8_t zero = 0;
-    if (!in.number(block) || !in.number(same) || !in.number(zero)) return truncated();
-    if (block >= kBlockCount || block <= previousBlock || same > 1 || zero != 0) {
+    std::uint16_t count = 0;
+    if (!in.number(block) || !in.number(count)) return truncated();
+    if (block >= kBlockCount || block <= previousBlock || count > kBlockSize) {
       error = "a block record out of order";
       return std::nullopt;
     }
@@ -190,10 +210,23 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
         !in.raw(first, kBlockSize)) {
       return truncated();
     }
-    if (same == 1) {
-      std::memcpy(last, first, kBlockSize);
-    } else if (!in.raw(last, kBlockSize)) {
-      return truncated();
+    std::memcpy(last, first, kBlockSize);
+    if (count == 0) continue;
+    std::uint64_t differs[4] = {};
+    if (!readWords(in, differs, 4)) return truncated();
+    std::size_t marked = 0;
+    for (std::uint64_t word : differs) marked += static_cast<std::size_t>(std::popcount(word));
+    if (marked != count) {
+      error = "a block whose differences do not add up";
+      return std::nullopt;
+    }
+    for (std::size_t at = 0; at < kBlockSize; ++at) {
+      if ((differs[at / 64] >> (at % 64) & 1) == 0) continue;
+      if (!in.number(last[at])) return truncated();
+      if (last[at] == first[at]) {
+        error = "a difference that is none";
+        return std::nullopt;
+      }
     }
   }
   if (!readHistory(in, wordsPerBlock, bytes, parts.history)) return truncated();

@@ -258,7 +258,9 @@ TEST(SearchUndo, HoldsTheLastSixteenSteps) {
 TEST(SearchList, ShowsTheFirstTheBeforeLastAndTheLastValue) {
   Image image(kMemoryImageSize, 0);
   const auto put32 = [&](std::uint32_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) image[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      image[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
   };
   put32(0x1F0000, 0x11111111);
   put32(0x1F0004, 0x22222222);
@@ -319,17 +321,29 @@ TEST(SearchSessionFile, PayloadRoundTripsAndStaysSmall) {
     const std::vector<std::uint8_t> fresh = encodeSearchSession(session);
     // The whole memory: the first scan and the candidate bits, nothing twice.
     EXPECT_LE(fresh.size(), kMemoryImageSize + kMemoryImageSize / 8 + 8192 * 4 + 64);
+    // Steps that remove a few, overwrite values and remove many: the last scan then differs
+    // from the first in a few places, and one record holds an entry for every block.
     std::mt19937 random(7);
+    const SearchCondition steps[] = {
+        {SearchTest::Unchanged, 0}, {SearchTest::Changed, 0}, {SearchTest::Unchanged, 0}};
+    const SearchBaseline baselines[] = {SearchBaseline::Previous, SearchBaseline::First,
+                                        SearchBaseline::Previous};
+    session.step({SearchTest::Unchanged, 0}, SearchBaseline::Previous, image.data());
     for (int step = 0; step < 3; ++step) {
       playAFrame(image, random, 0, 8192);
-      session.step({SearchTest::Unchanged, 0}, SearchBaseline::Previous, image.data());
+      session.step(steps[step], baselines[step], image.data());
     }
+    ASSERT_GT(session.candidateCount(), 0u);
     const std::vector<std::uint8_t> payload = encodeSearchSession(session);
     std::string error;
     const std::optional<SearchSession> decoded = decodeSearchSession(payload, error);
     ASSERT_TRUE(decoded) << error;
     EXPECT_TRUE(encodeSearchSession(*decoded) == payload);
-    EXPECT_EQ(decoded->stepsTaken(), 3u);
+    EXPECT_EQ(decoded->stepsTaken(), 4u);
+    // Beyond the new session: the entries of the step that removed candidates in every block
+    // (block, flag, removed bits), and a little for the other steps and the values that differ.
+    const std::size_t everyBlockEntry = kBlockCount * (3 + kBlockSize / type.bytes / 8);
+    EXPECT_LE(payload.size(), fresh.size() + everyBlockEntry + 64 * 1024);
     EXPECT_EQ(candidates(*decoded), candidates(session));
   }
 }
@@ -349,9 +363,8 @@ TEST(SearchSessionFile, RefusesPayloadsThatDoNotMakeASession) {
     return payload;
   };
   // Header: bytes 0-3 type, 4-7 offset, 8-11 length, 12-15 steps, 16-19 blocks in use. Block
-  // records of 276 bytes from 20 (u16 block, u8 same, u8 zero, 2 words, 256 bytes) and of 532
-  // when the last scan differs (1F01); the one step's entry closes the payload (u16 block,
-  // 2 removed words, 2 overwritten words, no old values: nothing kept changed).
+  // records of 276 bytes from 20 (u16 block, u16 differences, 2 words, 256 bytes); the one
+  // step's entry closes the payload (u16 block, u8 0: nothing overwritten, 2 removed words).
   const struct {
     const char* name;
     std::vector<std::uint8_t> payload;
@@ -376,7 +389,7 @@ TEST(SearchSessionFile, RefusesPayloadsThatDoNotMakeASession) {
       {"a candidate outside the range", edited(24, 0xFF)},
       {"a block twice", edited(296, 0x00)},
       {"a block moved where nothing is in use", edited(21, 0x00)},
-      {"a step removing a candidate that is still there", edited(good.size() - 32, 0x03)},
+      {"a step removing a candidate that is still there", edited(good.size() - 16, 0x03)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
