@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cli/cli_messages.h"
 #include "common/app_state.h"
@@ -18,7 +19,7 @@ namespace {
 // The virtual adapter answers at the default port only.
 constexpr std::uint16_t kSimulatorPort = 0x378;
 
-int makeSimulator(const CliOptions& options, AdapterSession& session) {
+int makeSimulator(const GlobalOptions& options, AdapterSession& session) {
   SimFault fault;
   std::string error;
   if (options.simFault != nullptr && !parseSimFault(options.simFault, fault, error)) {
@@ -38,18 +39,14 @@ int makeSimulator(const CliOptions& options, AdapterSession& session) {
 
 // An output path that names the memory file (the same file by device and inode, whatever the
 // spelling or link) would truncate it before the first conversation.
-int refuseOutputsOntoTheMemoryFile(const CliOptions& options) {
+int refuseOutputsOntoTheMemoryFile(const GlobalOptions& options,
+                                   std::span<const OutputFile> commandOutputs) {
   if (options.simMemoryFile == nullptr) {
     return kExitOk;
   }
-  const bool dumpToFile = options.command == CliCommand::Dump && options.dumpOutput != nullptr &&
-                          std::strcmp(options.dumpOutput, "-") != 0;
-  const struct {
-    const char* what;
-    const char* path;
-  } outputs[] = {{"--trace", options.traceFile},
-                 {"dump's output", dumpToFile ? options.dumpOutput : nullptr}};
-  for (const auto& output : outputs) {
+  std::vector<OutputFile> outputs = {{"--trace", options.traceFile}};
+  outputs.insert(outputs.end(), commandOutputs.begin(), commandOutputs.end());
+  for (const OutputFile& output : outputs) {
     std::error_code ignored;
     if (output.path != nullptr &&
         std::filesystem::equivalent(output.path, options.simMemoryFile, ignored)) {
@@ -63,7 +60,8 @@ int refuseOutputsOntoTheMemoryFile(const CliOptions& options) {
 
 }  // namespace
 
-int openAdapterSession(const CliOptions& options, AdapterSession& session) {
+int openAdapterSession(const GlobalOptions& options, std::span<const OutputFile> outputs,
+                       AdapterSession& session) {
   // Like the port field: at most 255 characters, read as the window reads them.
   std::strncpy(appState.portText, options.portText, kPortTextSize - 1);
   appState.portText[kPortTextSize - 1] = '\0';
@@ -79,9 +77,9 @@ int openAdapterSession(const CliOptions& options, AdapterSession& session) {
   } else {
     session.device = makePlatformPortDevice();
   }
-  const int outputs = refuseOutputsOntoTheMemoryFile(options);
-  if (outputs != kExitOk) {
-    return outputs;
+  const int refused = refuseOutputsOntoTheMemoryFile(options, outputs);
+  if (refused != kExitOk) {
+    return refused;
   }
   if (options.traceFile != nullptr) {
     session.trace = std::fopen(options.traceFile, "wb");

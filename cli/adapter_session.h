@@ -4,9 +4,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 
 #include "adapter_sim/virtual_adapter.h"
-#include "cli/cli_options.h"
+#include "cli/cli_command.h"
 #include "cli/observed_port.h"
 
 struct AdapterSession {
@@ -18,9 +19,11 @@ struct AdapterSession {
 };
 
 // Opens the trace file, makes the device, installs the wrapper with usePortDevice, and puts
-// the port text into appState.portText and appState.portBase. An exit status: kExitOk, or the
-// failure's status after a message.
-int openAdapterSession(const CliOptions& options, AdapterSession& session);
+// the port text into appState.portText and appState.portBase. The trace file and the
+// command's outputs may not be the --sim memory file (kExitUsage). An exit status: kExitOk,
+// or the failure's status after a message.
+int openAdapterSession(const GlobalOptions& options, std::span<const OutputFile> outputs,
+                       AdapterSession& session);
 
 // With --sim: what the virtual adapter saw, on stderr (for -v).
 void reportSimulatorCounts(const AdapterSession& session);

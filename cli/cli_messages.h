@@ -7,7 +7,10 @@
 
 // sysexits(3) values, so scripts can tell a bad command line from a bad file or device.
 inline constexpr int kExitOk = 0;
+// 1 to 5 are the adapter failures (exitStatusFor).
+inline constexpr int kExitVerifyFailed = 6;  // written, but read back different
 inline constexpr int kExitUsage = 64;
+inline constexpr int kExitDataError = 65;  // an input file that is not what it should be
 inline constexpr int kExitNoInput = 66;
 inline constexpr int kExitCannotCreate = 73;
 inline constexpr int kExitIoError = 74;

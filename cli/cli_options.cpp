@@ -1,22 +1,41 @@
-// Reads the command line: global options, then one command and its operands.
+// Reads the command line: the options before the command, then the command's own arguments
+// with the command's options; both through readArguments (getopt_long).
 #include "cli/cli_options.h"
 
 #include <cstring>
+#include <vector>
 
 #include "common/app_state.h"
 #include "common/number_text.h"
 
-const char* const kUsageText =
+namespace {
+
+enum GlobalOptionId { kPort, kSim, kSimFault, kTrace, kVerbose, kHelp, kVersion };
+
+const OptionSpec kGlobalOptions[] = {
+    {"port", '\0', "HEX", kPort, nullptr},           {"sim", '\0', "RAMFILE", kSim, nullptr},
+    {"sim-fault", '\0', "NAME", kSimFault, nullptr}, {"trace", '\0', "FILE", kTrace, nullptr},
+    {nullptr, 'v', nullptr, kVerbose, nullptr},      {"help", 'h', nullptr, kHelp, nullptr},
+    {"version", '\0', nullptr, kVersion, nullptr},
+};
+
+// Every command takes these beside its own; their ids lie below any a command uses.
+constexpr int kCommandVerbose = -1;
+constexpr int kCommandHelp = -2;
+const OptionSpec kEveryCommandsOptions[] = {
+    {nullptr, 'v', nullptr, kCommandVerbose, "counts and summaries on stderr (also before it)"},
+    {"help", 'h', nullptr, kCommandHelp, "this text"},
+};
+
+const char* const kUsageHead =
     "usage: zekucode-cli [--port HEX | --sim RAMFILE [--sim-fault NAME]] [--trace FILE] [-v]\n"
     "                    COMMAND\n"
     "\n"
-    "commands:\n"
-    "  parse FILE                 print the records the code file yields (type address value)\n"
-    "  set FILE [--every SECONDS] CODE SET with the file's codes, once or every SECONDS\n"
-    "  check                      the start-up adapter check\n"
-    "  dump ADDRESS LENGTH OUT    read console memory to the file OUT (- for stdout);\n"
-    "                             ADDRESS and LENGTH in hex, inside 80000000-801FFFFF\n"
+    "commands:\n";
+
+const char* const kUsageTail =
     "  --help, --version\n"
+    "  COMMAND --help shows the command's own usage; a FILE of - is standard input.\n"
     "\n"
     "options:\n"
     "  --port HEX       printer port address, read as the port field reads it (default 378)\n"
@@ -33,143 +52,85 @@ const char* const kUsageText =
     "set --every reads FILE afresh at each run and ends between runs on SIGINT or SIGTERM,\n"
     "with the last run's exit status.\n";
 
-namespace {
+// Where the summaries of the command list begin.
+constexpr std::size_t kSummaryColumn = 29;
 
-constexpr std::uint32_t kLastConsoleAddress =
-    kConsoleMemoryBase + static_cast<std::uint32_t>(kMemoryImageSize) - 1;
-// The auto-run period is kept in milliseconds in 32 bits.
-constexpr std::uint32_t kMaxEverySeconds = 0xFFFFFFFFu / 1000;
-
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+std::string commandSynopsis(const CliCommand& command) {
+  std::string text = command.name;
+  if (command.operands[0] != '\0') text += std::string(" ") + command.operands;
+  return text;
 }
 
-unsigned hexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  return static_cast<unsigned>(c - 'A' + 10);
+// The summary's lines after the first, each indented to the column.
+std::string indentedSummary(const char* summary, std::size_t column) {
+  std::string text;
+  for (const char* c = summary; *c != '\0'; ++c) {
+    text += *c;
+    if (*c == '\n' && c[1] != '\0') text += std::string(column, ' ');
+  }
+  return text;
 }
 
-// -v may stand anywhere, before or after the command ("set -v FILE"); the reader takes it
-// out and hands over the other arguments in order.
-class ArgumentReader {
- public:
-  ArgumentReader(int argc, char** argv, bool& verbose) : argc_(argc), argv_(argv) {
-    skipVerbose(verbose);
-    verbose_ = &verbose;
-  }
-  bool done() const { return next_ >= argc_; }
-  const char* peek() const { return argv_[next_]; }
-  const char* take() {
-    const char* argument = argv_[next_++];
-    skipVerbose(*verbose_);
-    return argument;
-  }
-
- private:
-  void skipVerbose(bool& verbose) {
-    while (next_ < argc_ && std::strcmp(argv_[next_], "-v") == 0) {
-      verbose = true;
-      ++next_;
+bool readGlobalOptions(const ReadArguments& read, CommandLine& line, std::string& error) {
+  GlobalOptions& options = line.options;
+  for (const ReadOption& option : read.options) {
+    switch (option.id) {
+      case kHelp:
+        line.action = CliAction::Help;
+        return true;
+      case kVersion:
+        line.action = CliAction::Version;
+        return true;
+      case kPort:
+        if (!isPortText(option.value)) {
+          error = std::string("--port: '") + option.value + "' is not a hexadecimal port address";
+          return false;
+        }
+        options.portText = option.value;
+        options.portGiven = true;
+        break;
+      case kSim:
+        options.simMemoryFile = option.value;
+        break;
+      case kSimFault:
+        options.simFault = option.value;
+        break;
+      case kTrace:
+        options.traceFile = option.value;
+        break;
+      case kVerbose:
+        ++options.verbosity;
+        break;
     }
   }
-
-  int argc_;
-  char** argv_;
-  int next_ = 1;
-  bool* verbose_ = nullptr;
-};
-
-bool takeValue(ArgumentReader& reader, const char* option, const char*& value, std::string& error) {
-  if (reader.done()) {
-    error = std::string("option ") + option + " needs a value";
-    return false;
-  }
-  value = reader.take();
   return true;
 }
 
-bool parseSetOperands(ArgumentReader& reader, CliOptions& options, std::string& error) {
-  while (!reader.done()) {
-    const char* argument = reader.take();
-    if (std::strcmp(argument, "--every") == 0) {
-      const char* seconds = nullptr;
-      if (!takeValue(reader, "--every", seconds, error)) return false;
-      if (!readStrictDecimal(seconds, options.everySeconds) || options.everySeconds == 0 ||
-          options.everySeconds > kMaxEverySeconds) {
-        error = std::string("--every: '") + seconds + "' is not a number of seconds from 1 to " +
-                std::to_string(kMaxEverySeconds);
-        return false;
-      }
-    } else if (argument[0] == '-' && argument[1] != '\0') {
-      error = std::string("set: unknown option '") + argument + "'";
-      return false;
-    } else if (options.codeFile == nullptr) {
-      options.codeFile = argument;
+bool readCommand(int argc, char** argv, CommandLine& line, std::string& error) {
+  const CliCommand& command = *line.command;
+  std::vector<OptionSpec> specs(command.options.begin(), command.options.end());
+  specs.insert(specs.end(), std::begin(kEveryCommandsOptions), std::end(kEveryCommandsOptions));
+  const std::string prefix = std::string(command.name) + ": ";
+  ReadArguments read;
+  int stoppedAt = 0;
+  if (!readArguments(argc, argv, specs, {false, prefix.c_str()}, read, stoppedAt, error)) {
+    return false;
+  }
+  ReadArguments own;
+  own.operands = read.operands;
+  for (const ReadOption& option : read.options) {
+    if (option.id == kCommandHelp) {
+      line.action = CliAction::CommandHelp;
+      return true;
+    }
+    if (option.id == kCommandVerbose) {
+      ++line.options.verbosity;
     } else {
-      error = std::string("set: unexpected argument '") + argument + "'";
-      return false;
+      own.options.push_back(option);
     }
   }
-  if (options.codeFile == nullptr) {
-    error = "set: missing code FILE";
-    return false;
-  }
-  return true;
-}
-
-bool parseDumpOperands(ArgumentReader& reader, CliOptions& options, std::string& error) {
-  const char* operands[3] = {};
-  int count = 0;
-  while (!reader.done()) {
-    if (count == 3) {
-      error = std::string("dump: unexpected argument '") + reader.peek() + "'";
-      return false;
-    }
-    operands[count++] = reader.take();
-  }
-  if (count < 3) {
-    error = "dump: needs ADDRESS LENGTH OUT";
-    return false;
-  }
-  if (!parseStrictHex(operands[0], options.dumpAddress)) {
-    error = std::string("dump: ADDRESS '") + operands[0] + "' is not a hexadecimal number";
-    return false;
-  }
-  if (!parseStrictHex(operands[1], options.dumpLength)) {
-    error = std::string("dump: LENGTH '") + operands[1] + "' is not a hexadecimal number";
-    return false;
-  }
-  if (options.dumpAddress < kConsoleMemoryBase || options.dumpAddress > kLastConsoleAddress) {
-    error = std::string("dump: ADDRESS ") + operands[0] +
-            " lies outside console memory 80000000-801FFFFF";
-    return false;
-  }
-  if (options.dumpLength == 0) {
-    error = "dump: LENGTH must be at least 1";
-    return false;
-  }
-  if (options.dumpLength > kLastConsoleAddress - options.dumpAddress + 1) {
-    error = std::string("dump: ") + operands[0] + " + " + operands[1] +
-            " runs past the end of console memory at 801FFFFF";
-    return false;
-  }
-  options.dumpOutput = operands[2];
-  return true;
-}
-
-bool parseFileOperand(ArgumentReader& reader, const char* command, CliOptions& options,
-                      std::string& error) {
-  if (reader.done()) {
-    error = std::string(command) + ": missing code FILE";
-    return false;
-  }
-  options.codeFile = reader.take();
-  if (!reader.done()) {
-    error = std::string(command) + ": unexpected argument '" + reader.peek() + "'";
-    return false;
-  }
-  return true;
+  line.action = CliAction::RunCommand;
+  return command.read(own, line.reading, error);
 }
 
 }  // namespace
@@ -183,83 +144,74 @@ bool isPortText(const char* text) {
   return end != field;
 }
 
-bool parseStrictHex(const char* text, std::uint32_t& value) {
-  const char* digits = text;
-  if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    digits += 2;
+bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
+  line.action = CliAction::RunCommand;
+  ReadArguments read;
+  int commandAt = 0;
+  const bool readAll =
+      readArguments(argc, argv, kGlobalOptions, {true, ""}, read, commandAt, error);
+  // What was read up to a bad option still counts: --help before it answers.
+  std::string optionError;
+  if (!readGlobalOptions(read, line, optionError)) {
+    error = optionError;
+    return false;
   }
-  if (*digits == '\0') return false;
-  std::uint64_t result = 0;
-  for (const char* c = digits; *c != '\0'; ++c) {
-    if (!isHexDigit(*c)) return false;
-    result = result * 16 + hexDigitValue(*c);
-    if (result > 0xFFFFFFFFu) return false;
+  if (line.action == CliAction::Help || line.action == CliAction::Version) return true;
+  if (!readAll) return false;
+
+  if (commandAt >= argc) {
+    error = "missing COMMAND";
+    return false;
   }
-  value = static_cast<std::uint32_t>(result);
-  return true;
+  if (line.options.portGiven && line.options.simMemoryFile != nullptr) {
+    error = "--port and --sim exclude each other";
+    return false;
+  }
+  if (line.options.simFault != nullptr && line.options.simMemoryFile == nullptr) {
+    error = "--sim-fault needs --sim";
+    return false;
+  }
+  line.command = findCliCommand(argv[commandAt]);
+  if (line.command == nullptr) {
+    error = std::string("unknown command '") + argv[commandAt] + "'";
+    return false;
+  }
+  return readCommand(argc - commandAt, argv + commandAt, line, error);
 }
 
-bool parseArguments(int argc, char** argv, CliOptions& options, std::string& error) {
-  ArgumentReader reader(argc, argv, options.verbose);
-  while (!reader.done()) {
-    const char* argument = reader.take();
-    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-      options.command = CliCommand::Help;
-      return true;
-    }
-    if (std::strcmp(argument, "--version") == 0) {
-      options.command = CliCommand::Version;
-      return true;
-    }
-    if (std::strcmp(argument, "--port") == 0) {
-      if (!takeValue(reader, argument, options.portText, error)) return false;
-      if (!isPortText(options.portText)) {
-        error = std::string("--port: '") + options.portText + "' is not a hexadecimal port address";
-        return false;
-      }
-      options.portGiven = true;
-    } else if (std::strcmp(argument, "--sim") == 0) {
-      if (!takeValue(reader, argument, options.simMemoryFile, error)) return false;
-    } else if (std::strcmp(argument, "--sim-fault") == 0) {
-      if (!takeValue(reader, argument, options.simFault, error)) return false;
-    } else if (std::strcmp(argument, "--trace") == 0) {
-      if (!takeValue(reader, argument, options.traceFile, error)) return false;
-    } else if (argument[0] == '-') {
-      error = std::string("unknown option '") + argument + "'";
-      return false;
+std::string usageText() {
+  std::string text = kUsageHead;
+  for (const CliCommand* command : cliCommands()) {
+    std::string synopsis = "  " + commandSynopsis(*command);
+    if (synopsis.size() + 1 > kSummaryColumn) {
+      synopsis += "\n";
+      synopsis.resize(synopsis.size() + kSummaryColumn, ' ');
     } else {
-      if (options.portGiven && options.simMemoryFile != nullptr) {
-        error = "--port and --sim exclude each other";
-        return false;
-      }
-      if (options.simFault != nullptr && options.simMemoryFile == nullptr) {
-        error = "--sim-fault needs --sim";
-        return false;
-      }
-      if (std::strcmp(argument, "parse") == 0) {
-        options.command = CliCommand::Parse;
-        return parseFileOperand(reader, argument, options, error);
-      }
-      if (std::strcmp(argument, "set") == 0) {
-        options.command = CliCommand::Set;
-        return parseSetOperands(reader, options, error);
-      }
-      if (std::strcmp(argument, "check") == 0) {
-        options.command = CliCommand::Check;
-        if (!reader.done()) {
-          error = std::string("check: unexpected argument '") + reader.peek() + "'";
-          return false;
-        }
-        return true;
-      }
-      if (std::strcmp(argument, "dump") == 0) {
-        options.command = CliCommand::Dump;
-        return parseDumpOperands(reader, options, error);
-      }
-      error = std::string("unknown command '") + argument + "'";
-      return false;
+      synopsis.resize(kSummaryColumn, ' ');
     }
+    text += synopsis + indentedSummary(command->summary, kSummaryColumn) + "\n";
   }
-  error = "missing COMMAND";
-  return false;
+  return text + kUsageTail;
+}
+
+std::string commandHelpText(const CliCommand& command) {
+  std::string text = "usage: zekucode-cli ";
+  text += command.usesAdapter
+              ? "[--port HEX | --sim RAMFILE [--sim-fault NAME]] [--trace FILE] [-v]\n" +
+                    std::string(20, ' ')
+              : "[-v] ";
+  text += commandSynopsis(command) + "\n\n" + command.summary + "\n\noptions:\n";
+  std::vector<OptionSpec> specs(command.options.begin(), command.options.end());
+  specs.insert(specs.end(), std::begin(kEveryCommandsOptions), std::end(kEveryCommandsOptions));
+  std::size_t width = 0;
+  for (const OptionSpec& spec : specs) width = std::max(width, optionSyntax(spec).size());
+  for (const OptionSpec& spec : specs) {
+    std::string syntax = optionSyntax(spec);
+    syntax.resize(width + 2, ' ');
+    text += "  " + syntax + spec.description + "\n";
+  }
+  if (command.usesAdapter) {
+    text += "\nThe options before the command are those of zekucode-cli --help.\n";
+  }
+  return text;
 }

@@ -8,17 +8,30 @@
 #include "cli/cli_messages.h"
 #include "common/app_state.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int loadCodeFile(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  const bool fromStdin = std::strcmp(path, "-") == 0;
+  std::FILE* file = fromStdin ? stdin : std::fopen(path, "rb");
   if (file == nullptr) {
     message("cannot read code file %s: %s", path, std::strerror(errno));
     return kExitNoInput;
+  }
+  if (fromStdin) {
+    path = "standard input";
+#ifdef _WIN32
+    // The code text goes to the parser byte for byte, CR LF included.
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
   }
   const std::size_t length = std::fread(appState.fileText, 1, kFileTextSize, file);
   const bool failed = std::ferror(file) != 0;
   const int readError = errno;
   const bool longer = !failed && length == kFileTextSize && std::fgetc(file) != EOF;
-  std::fclose(file);
+  if (!fromStdin) std::fclose(file);
   if (failed) {
     message("cannot read code file %s: %s", path, std::strerror(readError));
     return kExitNoInput;

@@ -6,49 +6,42 @@
 #include "cli/adapter_session.h"
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
-#include "cli/commands.h"
 #include "cli/standard_streams.h"
 
 int main(int argc, char** argv) {
   takeClosedStandardDescriptors();
-  CliOptions options;
+  CommandLine line;
   std::string error;
-  if (!parseArguments(argc, argv, options, error)) {
+  if (!parseCommandLine(argc, argv, line, error)) {
     message("%s", error.c_str());
     std::fprintf(stderr, "Try '%s --help'.\n", kProgramName);
     return kExitUsage;
   }
-  switch (options.command) {
-    case CliCommand::Help:
-      std::fputs(kUsageText, stdout);
+  switch (line.action) {
+    case CliAction::Help:
+      std::fputs(usageText().c_str(), stdout);
       return flushStandardOutput("the usage text") ? kExitOk : kExitIoError;
-    case CliCommand::Version:
+    case CliAction::Version:
       std::printf("%s %s\n", kProgramName, kVersionText);
       return flushStandardOutput("the version") ? kExitOk : kExitIoError;
-    case CliCommand::Parse:
-      return runParseCommand(options);
-    case CliCommand::Set:
-    case CliCommand::Check:
-    case CliCommand::Dump:
+    case CliAction::CommandHelp:
+      std::fputs(commandHelpText(*line.command).c_str(), stdout);
+      return flushStandardOutput("the usage text") ? kExitOk : kExitIoError;
+    case CliAction::RunCommand:
       break;
   }
 
-  AdapterSession session;
-  int status = openAdapterSession(options, session);
-  if (status == kExitOk) {
-    switch (options.command) {
-      case CliCommand::Set:
-        status = runSetCommand(options, session);
-        break;
-      case CliCommand::Check:
-        status = runCheckCommand(options, session);
-        break;
-      default:
-        status = runDumpCommand(options, session);
-        break;
-    }
+  if (!line.command->usesAdapter) {
+    CommandContext context{line.options, nullptr};
+    return line.reading.run(context);
   }
-  if (options.verbose) {
+  AdapterSession session;
+  int status = openAdapterSession(line.options, line.reading.outputs, session);
+  if (status == kExitOk) {
+    CommandContext context{line.options, &session};
+    status = line.reading.run(context);
+  }
+  if (line.options.verbose()) {
     reportSimulatorCounts(session);
   }
   const int closed = closeAdapterSession(session);

@@ -21,12 +21,13 @@ struct CliRun {
 
 // What the child starts with besides its arguments.
 struct ChildSetup {
-  std::vector<int> closedDescriptors;      // of 0, 1 and 2: closed instead of redirected
-  std::optional<long> fileSizeLimitBytes;  // RLIMIT_FSIZE's soft limit; SIGXFSZ ignored
+  std::vector<int> closedDescriptors;                 // of 0, 1 and 2: closed instead of redirected
+  std::optional<long> fileSizeLimitBytes;             // RLIMIT_FSIZE's soft limit; SIGXFSZ ignored
+  std::filesystem::path standardInput = "/dev/null";  // the file stdin reads
 };
 
-// Runs zekucode-cli with the arguments, no standard input, and waits for it (at most two
-// minutes; a child that takes longer is killed and reported as a failure).
+// Runs zekucode-cli with the arguments (stdin from setup.standardInput) and waits for it (at most
+// two minutes; a child that takes longer is killed and reported as a failure).
 CliRun runCli(const std::vector<std::string>& arguments, const ChildSetup& setup = {});
 
 // Starts zekucode-cli with stdout and stderr going to the given files; returns its pid.

@@ -70,6 +70,13 @@ TEST(CliUsage, BadCommandLinesExitWith64AndNameTheProblem) {
       {{"--sim", ram, "dump", "801FFFFF", "2", out}, "runs past the end of console memory"},
       {{"--sim", ram, "dump", "80000000", "FFFFFFFF", out}, "runs past the end"},
       {{"--sim", ram, "dump", "801F0000", "0", out}, "LENGTH must be at least 1"},
+      {{"--help=1"}, "option --help takes no value"},
+      {{"--port=", "check"}, "--port: '' is not a hexadecimal port address"},
+      {{"-vx", "check"}, "unknown option '-x'"},
+      {{"parse", "-x", codes}, "parse: unknown option '-x'"},
+      {{"--sim", ram, "check", "--port", "378"}, "check: unknown option '--port'"},
+      {{"--sim", ram, "set", "--every=", codes}, "--every: '' is not a number of seconds"},
+      {{"--sim", ram, "set", "-", "--every", "5"}, "standard input can be read only once"},
   };
   for (const auto& c : cases) {
     std::string line;

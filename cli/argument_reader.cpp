@@ -1,0 +1,129 @@
+// The getopt_long loop behind every command line of zekucode-cli. getopt_long runs in
+// "stop at the first operand" mode, and the loop itself takes each operand and goes on, so
+// options and operands mix freely without getopt's own reordering of argv; numbers such as
+// "-10" are taken here before getopt can read them as options.
+#include "cli/argument_reader.h"
+
+#include <getopt.h>
+
+#include <cstring>
+
+namespace {
+
+bool looksLikeNegativeNumber(const char* argument) {
+  return argument[0] == '-' && argument[1] >= '0' && argument[1] <= '9';
+}
+
+bool isOperand(const char* argument) {
+  return argument[0] != '-' || argument[1] == '\0' || looksLikeNegativeNumber(argument);
+}
+
+// Long options get ids past every char, so the value getopt returns tells them from short ones.
+constexpr int kLongOptionBase = 256;
+
+const OptionSpec* specForValue(std::span<const OptionSpec> specs, int value) {
+  if (value >= kLongOptionBase) {
+    const auto index = static_cast<std::size_t>(value - kLongOptionBase);
+    return index < specs.size() ? &specs[index] : nullptr;
+  }
+  for (const OptionSpec& spec : specs) {
+    if (spec.shortName != '\0' && spec.shortName == value) return &spec;
+  }
+  return nullptr;
+}
+
+std::string writtenName(const OptionSpec& spec) {
+  if (spec.longName != nullptr) return std::string("--") + spec.longName;
+  return std::string("-") + spec.shortName;
+}
+
+// "+": getopt stops at operands (the loop takes them itself); ":": a missing value gives ':'.
+constexpr const char* kScanMode = "+:";
+
+// Starts getopt afresh (optind 0 does, in glibc and in MinGW-w64 alike) with a call that reads
+// nothing, so that no state of an earlier reading is left and later calls may set optind.
+void forgetEarlierReading() {
+  char program[] = "zekucode-cli";
+  char* nothing[] = {program, nullptr};
+  opterr = 0;
+  optind = 0;
+  getopt_long(1, nothing, kScanMode, nullptr, nullptr);
+}
+
+// The message for what getopt refused: a missing value (':') or an option it does not know or
+// that takes no value ('?'). given is the argument getopt was reading (an option, or a
+// cluster of them).
+std::string optionError(int found, const char* given, std::span<const OptionSpec> specs) {
+  const OptionSpec* spec = optopt != 0 ? specForValue(specs, optopt) : nullptr;
+  const bool longForm = std::strncmp(given, "--", 2) == 0;
+  // "--help=1": glibc answers '?', the BSD-derived getopt of MinGW-w64 answers ':'.
+  if (spec != nullptr && spec->valueName == nullptr && longForm) {
+    return "option " + writtenName(*spec) + " takes no value";
+  }
+  if (found == ':') {
+    return "option " + (spec != nullptr ? writtenName(*spec) : std::string("-") + char(optopt)) +
+           " needs a value";
+  }
+  if (optopt != 0 && !longForm) return std::string("unknown option '-") + char(optopt) + "'";
+  return std::string("unknown option '") + given + "'";
+}
+
+}  // namespace
+
+std::string optionSyntax(const OptionSpec& spec) {
+  std::string text = writtenName(spec);
+  if (spec.valueName != nullptr) text += std::string(" ") + spec.valueName;
+  return text;
+}
+
+bool readArguments(int argc, char** argv, std::span<const OptionSpec> specs, const ReadRules& rules,
+                   ReadArguments& read, int& stoppedAt, std::string& error) {
+  std::string shortOptions = kScanMode;
+  std::vector<option> longOptions;
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    const OptionSpec& spec = specs[i];
+    if (spec.shortName != '\0') {
+      shortOptions += spec.shortName;
+      if (spec.valueName != nullptr) shortOptions += ':';
+    }
+    if (spec.longName != nullptr) {
+      const int value =
+          spec.shortName != '\0' ? spec.shortName : kLongOptionBase + static_cast<int>(i);
+      longOptions.push_back({spec.longName,
+                             spec.valueName != nullptr ? required_argument : no_argument, nullptr,
+                             value});
+    }
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  forgetEarlierReading();
+  int next = 1;
+  bool onlyOperands = false;
+  while (next < argc) {
+    const char* argument = argv[next];
+    if (onlyOperands || isOperand(argument)) {
+      if (rules.stopAtFirstOperand) break;
+      read.operands.push_back(argument);
+      ++next;
+      continue;
+    }
+    // Inside a cluster such as "-vv" optind stays on it, so this only moves getopt past the
+    // operands the loop took.
+    optind = next;
+    const int found = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr);
+    next = optind;
+    if (found == -1) {
+      // Only "--" ends getopt's scan here: the loop never hands it an operand.
+      onlyOperands = true;
+      continue;
+    }
+    if (found == ':' || found == '?') {
+      error = std::string(rules.messagePrefix) + optionError(found, argument, specs);
+      return false;
+    }
+    const OptionSpec* spec = specForValue(specs, found);
+    read.options.push_back({spec->id, spec->valueName != nullptr ? optarg : nullptr});
+  }
+  stoppedAt = next;
+  return true;
+}

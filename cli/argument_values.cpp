@@ -1,0 +1,126 @@
+// Console addresses and ranges, access sizes and values, read strictly.
+#include "cli/argument_values.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "common/app_state.h"
+
+namespace {
+
+constexpr std::uint32_t kLastConsoleAddress =
+    kConsoleMemoryBase + static_cast<std::uint32_t>(kMemoryImageSize) - 1;
+
+std::string quoted(const char* text) {
+  return std::string("'") + text + "'";
+}
+
+// The whole text as an unsigned number in base 10 or 16, digits only; one beyond 64 bits
+// reads as the largest 64-bit value, so that it fails every range check after.
+bool readWhole(const char* text, int base, std::uint64_t& value) {
+  const char* const end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value, base);
+  if (error == std::errc::result_out_of_range) value = ~std::uint64_t{0};
+  return error != std::errc::invalid_argument && stop == end;
+}
+
+}  // namespace
+
+bool readStrictHex(const char* text, std::uint32_t& value) {
+  const char* digits = text;
+  if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits += 2;
+  // from_chars would take a sign of its own for base 16 of a signed type only; digits only.
+  if (*digits == '+' || *digits == '-') return false;
+  std::uint64_t result = 0;
+  if (!readWhole(digits, 16, result) || result > 0xFFFFFFFFu) return false;
+  value = static_cast<std::uint32_t>(result);
+  return true;
+}
+
+bool readConsoleAddress(const char* what, const char* text, std::uint32_t& address,
+                        std::string& error) {
+  if (!readStrictHex(text, address)) {
+    error = std::string(what) + " " + quoted(text) + " is not a hexadecimal number";
+    return false;
+  }
+  if (address < kConsoleMemoryBase || address > kLastConsoleAddress) {
+    error = std::string(what) + " " + text + " lies outside console memory 80000000-801FFFFF";
+    return false;
+  }
+  return true;
+}
+
+bool readConsoleRange(const char* command, const char* addressText, const char* lengthText,
+                      ConsoleRange& range, std::string& error) {
+  const std::string prefix = std::string(command) + ": ";
+  std::uint32_t address = 0;
+  std::uint32_t length = 0;
+  if (!readStrictHex(addressText, address)) {
+    error = prefix + "ADDRESS " + quoted(addressText) + " is not a hexadecimal number";
+    return false;
+  }
+  if (!readStrictHex(lengthText, length)) {
+    error = prefix + "LENGTH " + quoted(lengthText) + " is not a hexadecimal number";
+    return false;
+  }
+  if (!readConsoleAddress((prefix + "ADDRESS").c_str(), addressText, address, error)) {
+    return false;
+  }
+  if (length == 0) {
+    error = prefix + "LENGTH must be at least 1";
+    return false;
+  }
+  if (length > kLastConsoleAddress - address + 1) {
+    error = prefix + addressText + " + " + lengthText +
+            " runs past the end of console memory at 801FFFFF";
+    return false;
+  }
+  range = {address, length};
+  return true;
+}
+
+bool readAccessSize(const char* what, const char* text, unsigned& bits, std::string& error) {
+  for (const unsigned size : {8u, 16u, 32u}) {
+    if (std::strcmp(text, std::to_string(size).c_str()) == 0) {
+      bits = size;
+      return true;
+    }
+  }
+  error = std::string(what) + ": " + quoted(text) + " is not 8, 16 or 32";
+  return false;
+}
+
+bool readAccessValue(const char* what, const char* text, unsigned bits, bool isSigned,
+                     std::uint32_t& value, std::string& error) {
+  const bool negative = text[0] == '-';
+  const char* digits = negative ? text + 1 : text;
+  int base = 10;
+  if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits += 2;
+  }
+  std::uint64_t magnitude = 0;
+  if (*digits == '+' || *digits == '-' || !readWhole(digits, base, magnitude)) {
+    error = std::string(what) + " " + quoted(text) + " is not a number (decimal, or hex with 0x)";
+    return false;
+  }
+  if (negative && !isSigned) {
+    error =
+        std::string(what) + " " + quoted(text) + " is negative, which only a signed value may be";
+    return false;
+  }
+  const std::uint64_t span = std::uint64_t{1} << bits;
+  const std::int64_t lowest = isSigned ? -static_cast<std::int64_t>(span / 2) : 0;
+  const std::int64_t highest = static_cast<std::int64_t>(isSigned ? span / 2 - 1 : span - 1);
+  const bool fits = negative ? magnitude <= static_cast<std::uint64_t>(-lowest)
+                             : magnitude <= static_cast<std::uint64_t>(highest);
+  if (!fits) {
+    error = std::string(what) + " " + quoted(text) + " does not fit " + std::to_string(bits) +
+            (isSigned ? " signed" : "") + " bits (" + std::to_string(lowest) + " to " +
+            std::to_string(highest) + ")";
+    return false;
+  }
+  const std::uint64_t pattern = negative ? span - magnitude : magnitude;
+  value = static_cast<std::uint32_t>(pattern & (span - 1));
+  return true;
+}

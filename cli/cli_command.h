@@ -1,0 +1,71 @@
+// The shape of a zekucode-cli command. Each command lives in its own file cli/<name>_command.cpp
+// with its options, its --help lines, the reading of its arguments and its run, and is one row
+// of the table in cli/command_table.cpp.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/argument_reader.h"
+
+struct AdapterSession;
+
+// The options before the command.
+struct GlobalOptions {
+  // The port text as the port field would hold it; read with readNumberText base 16.
+  const char* portText = "378";
+  bool portGiven = false;
+  const char* simMemoryFile = nullptr;  // --sim: the virtual adapter instead of a port
+  const char* simFault = nullptr;
+  const char* traceFile = nullptr;
+  int verbosity = 0;  // one per -v, before or after the command
+
+  bool verbose() const { return verbosity > 0; }
+};
+
+// What a command runs with.
+struct CommandContext {
+  const GlobalOptions& options;
+  AdapterSession* session;  // the adapter, for a command that uses one; nullptr otherwise
+};
+
+// The run of a command, with what was read of its arguments bound into it. Returns the exit
+// status.
+using CommandRun = std::function<int(CommandContext& context)>;
+
+// A file the run will write, named for the messages ("dump's output").
+struct OutputFile {
+  const char* what;
+  const char* path;
+};
+
+// What a command's read hands back.
+struct CommandReading {
+  CommandRun run;
+  // The files the run will write other than stdout; none of them may be the --sim memory file.
+  std::vector<OutputFile> outputs;
+};
+
+struct CliCommand {
+  const char* name;
+  // After the name in the usage: "FILE [--every SECONDS]"; "" for none.
+  const char* operands;
+  // What it does, for the command list of --help and the first line of its own --help. More
+  // lines may follow after '\n'.
+  const char* summary;
+  // The command's own options (-v and --help are every command's and are not listed here).
+  std::span<const OptionSpec> options;
+  // Whether run gets an adapter session (--port, --sim, --trace apply).
+  bool usesAdapter;
+  // Reads what readArguments found after the command's name (-v and --help taken out). False,
+  // with a message that begins with the command's name, for arguments that do not follow its
+  // usage.
+  bool (*read)(const ReadArguments& arguments, CommandReading& reading, std::string& error);
+};
+
+// Every command, in the order --help lists them.
+std::span<const CliCommand* const> cliCommands();
+// The command of that name, or nullptr.
+const CliCommand* findCliCommand(const char* name);

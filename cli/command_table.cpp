@@ -1,0 +1,33 @@
+// The commands of zekucode-cli. A new command: its file cli/<name>_command.cpp defining
+// `extern const CliCommand k<Name>Command`, one declaration and one row here, and one line in
+// cli/CMakeLists.txt.
+#include <cstring>
+
+#include "cli/cli_command.h"
+
+extern const CliCommand kParseCommand;
+extern const CliCommand kSetCommand;
+extern const CliCommand kCheckCommand;
+extern const CliCommand kDumpCommand;
+
+namespace {
+
+const CliCommand* const kCommands[] = {
+    &kParseCommand,
+    &kSetCommand,
+    &kCheckCommand,
+    &kDumpCommand,
+};
+
+}  // namespace
+
+std::span<const CliCommand* const> cliCommands() {
+  return kCommands;
+}
+
+const CliCommand* findCliCommand(const char* name) {
+  for (const CliCommand* command : kCommands) {
+    if (std::strcmp(command->name, name) == 0) return command;
+  }
+  return nullptr;
+}

@@ -1,0 +1,65 @@
+// parse FILE: the records the code file yields, one "type address value" line each, with no
+// adapter.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/adapter_passes.h"
+#include "cli/cli_command.h"
+#include "cli/cli_messages.h"
+#include "cli/code_file.h"
+#include "code_list/code_text_parser.h"
+#include "common/app_state.h"
+
+namespace {
+
+int runParse(const char* codeFile, const CommandContext& context) {
+  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
+  const int loaded = loadCodeFile(codeFile);
+  if (loaded != kExitOk) {
+    return loaded;
+  }
+  const ParseReport report = parseCodeText();
+  for (std::uint32_t i = 0; i < appState.codeTable.count; ++i) {
+    const CodeRecord& record = appState.codeTable.records[i];
+    std::printf("%02X %06X %04X\n", static_cast<unsigned>(record.type),
+                static_cast<unsigned>(record.address), static_cast<unsigned>(record.value));
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    message("parse: cannot write the records: %s", std::strerror(errno));
+    return kExitIoError;
+  }
+  const bool leftOut = report.droppedOverTableLimit != 0 || report.droppedOverAddressLimit != 0;
+  if (context.options.verbose() || leftOut) {
+    const std::uint32_t blocks = countDirtyBlocks();
+    message("parse: %u record%s, %u dirty block%s", static_cast<unsigned>(appState.codeTable.count),
+            plural(appState.codeTable.count), static_cast<unsigned>(blocks), plural(blocks));
+  }
+  reportLeftOut("parse", report);
+  return kExitOk;
+}
+
+bool readParse(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
+  if (arguments.operands.empty()) {
+    error = "parse: missing code FILE";
+    return false;
+  }
+  if (arguments.operands.size() > 1) {
+    error = std::string("parse: unexpected argument '") + arguments.operands[1] + "'";
+    return false;
+  }
+  const char* codeFile = arguments.operands[0];
+  reading.run = [codeFile](CommandContext& context) { return runParse(codeFile, context); };
+  return true;
+}
+
+}  // namespace
+
+extern const CliCommand kParseCommand = {
+    .name = "parse",
+    .operands = "FILE",
+    .summary = "print the records the code file yields (type address value)",
+    .options = {},
+    .usesAdapter = false,
+    .read = readParse,
+};
