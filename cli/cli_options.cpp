@@ -23,7 +23,8 @@ const OptionSpec kGlobalOptions[] = {
 constexpr int kCommandVerbose = -1;
 constexpr int kCommandHelp = -2;
 const OptionSpec kEveryCommandsOptions[] = {
-    {nullptr, 'v', nullptr, kCommandVerbose, "counts and summaries on stderr (also before it)"},
+    {nullptr, 'v', nullptr, kCommandVerbose,
+     "counts and summaries on stderr (here or before the command)"},
     {"help", 'h', nullptr, kCommandHelp, "this text"},
 };
 
@@ -106,6 +107,29 @@ bool readGlobalOptions(const ReadArguments& read, CommandLine& line, std::string
   return true;
 }
 
+// "port" for "--port=1" or "--port".
+std::string globalName(const char* argument) {
+  const std::string name = argument + 2;
+  return name.substr(0, name.find('='));
+}
+
+// The first argument after the command, up to "--", that is one of the options before the
+// command and none of the command's own; nullptr when there is none.
+const char* misplacedGlobalOption(int argc, char** argv, std::span<const OptionSpec> commandSpecs) {
+  auto named = [](std::span<const OptionSpec> specs, const std::string& name) {
+    for (const OptionSpec& spec : specs) {
+      if (spec.longName != nullptr && name == spec.longName) return true;
+    }
+    return false;
+  };
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strncmp(argv[i], "--", 2) != 0) continue;
+    const std::string name = globalName(argv[i]);
+    if (named(kGlobalOptions, name) && !named(commandSpecs, name)) return argv[i];
+  }
+  return nullptr;
+}
+
 bool readCommand(int argc, char** argv, CommandLine& line, std::string& error) {
   const CliCommand& command = *line.command;
   std::vector<OptionSpec> specs(command.options.begin(), command.options.end());
@@ -114,6 +138,11 @@ bool readCommand(int argc, char** argv, CommandLine& line, std::string& error) {
   ReadArguments read;
   int stoppedAt = 0;
   if (!readArguments(argc, argv, specs, {false, prefix.c_str()}, read, stoppedAt, error)) {
+    const char* misplaced = misplacedGlobalOption(argc, argv, specs);
+    if (misplaced != nullptr) {
+      error = prefix + "unknown option '" + misplaced + "'; --" + globalName(misplaced) +
+              " is an option of zekucode-cli itself and goes before the command";
+    }
     return false;
   }
   ReadArguments own;

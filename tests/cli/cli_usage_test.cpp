@@ -74,7 +74,11 @@ TEST(CliUsage, BadCommandLinesExitWith64AndNameTheProblem) {
       {{"--port=", "check"}, "--port: '' is not a hexadecimal port address"},
       {{"-vx", "check"}, "unknown option '-x'"},
       {{"parse", "-x", codes}, "parse: unknown option '-x'"},
-      {{"--sim", ram, "check", "--port", "378"}, "check: unknown option '--port'"},
+      {{"--sim", ram, "check", "--port", "378"},
+       "check: unknown option '--port'; --port is an option of zekucode-cli itself and goes "
+       "before the command"},
+      {{"--sim", ram, "dump", "801F0000", "10", "--trace=t", out},
+       "dump: unknown option '--trace=t'; --trace is an option of zekucode-cli itself"},
       {{"--sim", ram, "set", "--every=", codes}, "--every: '' is not a number of seconds"},
       {{"--sim", ram, "set", "-", "--every", "5"}, "standard input can be read only once"},
   };
