@@ -70,6 +70,19 @@ std::string optionError(int found, const char* given, std::span<const OptionSpec
 
 }  // namespace
 
+bool expectOperands(const char* command, const ReadArguments& read, std::size_t count,
+                    const char* missing, std::string& error) {
+  if (read.operands.size() < count) {
+    error = std::string(command) + ": " + missing;
+    return false;
+  }
+  if (read.operands.size() > count) {
+    error = std::string(command) + ": unexpected argument '" + read.operands[count] + "'";
+    return false;
+  }
+  return true;
+}
+
 std::string optionSyntax(const OptionSpec& spec) {
   std::string text = writtenName(spec);
   if (spec.valueName != nullptr) text += std::string(" ") + spec.valueName;

@@ -41,5 +41,10 @@ struct ReadRules {
 bool readArguments(int argc, char** argv, std::span<const OptionSpec> specs, const ReadRules& rules,
                    ReadArguments& read, int& stoppedAt, std::string& error);
 
+// Exactly `count` operands: false with "COMMAND: MISSING" when there are fewer (missing says
+// what: "missing code FILE"), or "COMMAND: unexpected argument 'X'" for the first one too many.
+bool expectOperands(const char* command, const ReadArguments& read, std::size_t count,
+                    const char* missing, std::string& error);
+
 // "--every SECONDS" / "-v": how the option is written in a usage or --help text.
 std::string optionSyntax(const OptionSpec& spec);

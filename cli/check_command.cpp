@@ -31,10 +31,7 @@ int runCheck(CommandContext& context) {
 }
 
 bool readCheck(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
-  if (!arguments.operands.empty()) {
-    error = std::string("check: unexpected argument '") + arguments.operands[0] + "'";
-    return false;
-  }
+  if (!expectOperands("check", arguments, 0, "", error)) return false;
   reading.run = runCheck;
   return true;
 }

@@ -81,15 +81,8 @@ int runDump(const DumpArguments& dump, CommandContext& context) {
 }
 
 bool readDump(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
+  if (!expectOperands("dump", arguments, 3, "needs ADDRESS LENGTH OUT", error)) return false;
   const auto& operands = arguments.operands;
-  if (operands.size() > 3) {
-    error = std::string("dump: unexpected argument '") + operands[3] + "'";
-    return false;
-  }
-  if (operands.size() < 3) {
-    error = "dump: needs ADDRESS LENGTH OUT";
-    return false;
-  }
   DumpArguments dump;
   if (!readConsoleRange("dump", operands[0], operands[1], dump.range, error)) return false;
   dump.output = operands[2];

@@ -40,14 +40,7 @@ int runParse(const char* codeFile, const CommandContext& context) {
 }
 
 bool readParse(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
-  if (arguments.operands.empty()) {
-    error = "parse: missing code FILE";
-    return false;
-  }
-  if (arguments.operands.size() > 1) {
-    error = std::string("parse: unexpected argument '") + arguments.operands[1] + "'";
-    return false;
-  }
+  if (!expectOperands("parse", arguments, 1, "missing code FILE", error)) return false;
   const char* codeFile = arguments.operands[0];
   reading.run = [codeFile](CommandContext& context) { return runParse(codeFile, context); };
   return true;

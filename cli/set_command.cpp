@@ -110,14 +110,7 @@ bool readSet(const ReadArguments& arguments, CommandReading& reading, std::strin
       return false;
     }
   }
-  if (arguments.operands.empty()) {
-    error = "set: missing code FILE";
-    return false;
-  }
-  if (arguments.operands.size() > 1) {
-    error = std::string("set: unexpected argument '") + arguments.operands[1] + "'";
-    return false;
-  }
+  if (!expectOperands("set", arguments, 1, "missing code FILE", error)) return false;
   set.codeFile = arguments.operands[0];
   if (set.everySeconds != 0 && std::strcmp(set.codeFile, "-") == 0) {
     error = "set: --every reads FILE afresh at each run; standard input can be read only once";
