@@ -41,7 +41,8 @@ const char* const kUsageTail =
     "options:\n"
     "  --port HEX       printer port address, read as the port field reads it (default 378)\n"
     "  --sim RAMFILE    use the virtual adapter; RAMFILE is its 2 MiB console memory,\n"
-    "                   created zero-filled when missing\n"
+    "                   created zero-filled when missing, shared run by run with other\n"
+    "                   processes on the same file\n"
     "  --sim-fault NAME make the virtual adapter misbehave: silent, stuck, status-ff,\n"
     "                   bad-preamble[:N], read-sum[:N], write-sum[:N], no-game, break:K\n"
     "  --trace FILE     write every port register access to FILE (R|W PORT VALUE)\n"
@@ -49,7 +50,8 @@ const char* const kUsageTail =
     "\n"
     "exit status: 0 done; 1-5 adapter status -1 to -5 (ERR NO RESPONSE, EXIT MODE ERR,\n"
     "NOT GAME RUN, READ DATA SUM ERR, WRITE DATA SUM ERR); 64 bad usage; 66 input file\n"
-    "unreadable; 73 output or memory file not writable; 74 other I/O error.\n"
+    "unreadable; 73 output or memory file not writable; 74 other I/O error; 75 another\n"
+    "process kept the adapter (port or memory file) through a 5-second wait.\n"
     "set --every reads FILE afresh at each run and ends between runs on SIGINT or SIGTERM,\n"
     "with the last run's exit status.\n";
 

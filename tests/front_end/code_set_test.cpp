@@ -1,9 +1,12 @@
 // CODE SET end to end on the virtual console, the radio choice of the port, the status texts
 // and the adapter check at start-up.
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "adapter_link/port_device.h"
 #include "adapter_sim/virtual_adapter.h"
 #include "front_end/auto_run.h"
 #include "tests/front_end/front_end_fixture.h"
@@ -132,6 +135,44 @@ TEST_F(CodeSetTest, FailedReadPassShowsOnceAndNeitherAppliesNorWrites) {
   // The codes never ran on the image either.
   EXPECT_NE(appState.memoryImage[0x1F1234], 0x34);
   EXPECT_NE(appState.memoryImage[0x1F1233], 0x12);
+}
+
+// Another program in a run on the same memory file: CODE SET waits for it a bounded time, and
+// an adapter still held then is one that does not answer. Once the other run is over, the
+// next CODE SET goes through and finds the other program's change in the file.
+TEST_F(CodeSetTest, CodeSetWaitsForAnotherProgramsRunOnTheMemoryFile) {
+  const std::string file = (scratch() / "ram").string();
+  writeBytes(file, std::string(kMemoryImageSize, '\xEE'));
+  std::string error;
+  ASSERT_TRUE(adapter.attachMemoryFile(file.c_str(), error)) << error;
+  VirtualAdapter other(0x378);
+  ASSERT_TRUE(other.attachMemoryFile(file.c_str(), error)) << error;
+  host.openDialog("");
+  ASSERT_TRUE(host.boxes.empty());
+  ASSERT_TRUE(other.beginExclusiveUse(0x378, 0));
+  host.typeInto(kIdCodeField, kTwoCodes);
+  const auto pressed = std::chrono::steady_clock::now();
+  host.click(kIdCodeSet);
+  EXPECT_GE(std::chrono::steady_clock::now() - pressed,
+            std::chrono::milliseconds(kExclusiveUseWaitMilliseconds));
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, "ERR NO RESPONSE");
+  EXPECT_EQ(adapter.completedBlockReads(), 0u);
+  EXPECT_TRUE(readBytes(file) == std::string(kMemoryImageSize, '\xEE'));
+
+  {
+    std::fstream changed(file, std::ios::binary | std::ios::in | std::ios::out);
+    changed.seekp(0x1F1240);
+    changed.put('\x77');
+  }
+  other.endExclusiveUse();
+  host.boxes.clear();
+  host.click(kIdCodeSet);
+  EXPECT_TRUE(host.boxes.empty());
+  const std::string after = readBytes(file);
+  EXPECT_EQ(after[0x1F1234], '\x34');
+  EXPECT_EQ(after[0x1F1233], '\x12');
+  EXPECT_EQ(after[0x1F1240], '\x77') << "the other program's change was undone";
 }
 
 struct StatusRow {
