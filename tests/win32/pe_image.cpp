@@ -1,4 +1,4 @@
-// A small, bounds-checked reader of PE32 headers, import and resource directories.
+// A small, bounds-checked reader of PE32 headers, import, export and resource directories.
 #include "tests/win32/pe_image.h"
 
 #include <fstream>
@@ -13,6 +13,7 @@ constexpr std::size_t kSectionHeaderSize = 40;
 // In the PE32 optional header.
 constexpr std::size_t kSubsystemOffset = 68;
 constexpr std::size_t kDataDirectoriesOffset = 96;
+constexpr int kExportDirectory = 0;
 constexpr int kImportDirectory = 1;
 constexpr int kResourceDirectory = 2;
 constexpr std::uint32_t kHighBit = 0x80000000u;
@@ -56,6 +57,47 @@ bool PeImage::fileOffsetOf(std::uint32_t rva, std::size_t& offset) const {
     }
   }
   return false;
+}
+
+// A NUL-terminated text that must end inside the file.
+bool PeImage::readText(std::uint32_t rva, std::string& text) const {
+  std::size_t at = 0;
+  if (!fileOffsetOf(rva, at)) return false;
+  text.clear();
+  for (; at < file_.size(); ++at) {
+    if (file_[at] == 0) return true;
+    text += static_cast<char>(file_[at]);
+  }
+  return false;
+}
+
+// The name table only: what the loader's GetProcAddress by name searches.
+bool PeImage::readExportDirectory(std::uint32_t rva, std::string& error) {
+  std::size_t directory = 0;
+  std::uint32_t nameRva = 0;
+  std::uint32_t nameCount = 0;
+  std::uint32_t namesRva = 0;
+  if (!fileOffsetOf(rva, directory) || !readU32(file_, directory + 12, nameRva) ||
+      !readU32(file_, directory + 24, nameCount) || !readU32(file_, directory + 32, namesRva) ||
+      !readText(nameRva, exportName_)) {
+    error = "bad export directory";
+    return false;
+  }
+  std::size_t names = 0;
+  if (nameCount != 0 && !fileOffsetOf(namesRva, names)) {
+    error = "export name table outside the file";
+    return false;
+  }
+  for (std::uint32_t i = 0; i < nameCount; ++i) {
+    std::uint32_t entry = 0;
+    std::string name;
+    if (!readU32(file_, names + i * 4u, entry) || !readText(entry, name)) {
+      error = "bad export name";
+      return false;
+    }
+    exportedNames_.push_back(name);
+  }
+  return true;
 }
 
 bool PeImage::load(const std::string& path, std::string& error) {
@@ -117,15 +159,21 @@ bool PeImage::load(const std::string& path, std::string& error) {
         return false;
       }
       if (nameRva == 0) break;
-      std::size_t name = 0;
-      if (!fileOffsetOf(nameRva, name)) {
+      std::string dll;
+      if (!readText(nameRva, dll)) {
         error = path + ": import name outside the file";
         return false;
       }
-      std::string dll;
-      while (name < file_.size() && file_[name] != 0) dll += static_cast<char>(file_[name++]);
       importedDlls_.push_back(dll);
     }
+  }
+
+  std::uint32_t exportRva = 0;
+  std::uint32_t exportSize = 0;
+  if (directory(kExportDirectory, exportRva, exportSize) && exportRva != 0 &&
+      !readExportDirectory(exportRva, error)) {
+    error = path + ": " + error;
+    return false;
   }
 
   std::uint32_t resourceRva = 0;

@@ -1,5 +1,5 @@
-// Reads what the tests need from a 32-bit Windows executable: its subsystem, the DLLs it
-// imports and its resources (type, name, language and bytes).
+// Reads what the tests need from a 32-bit Windows executable or DLL: its subsystem, the DLLs it
+// imports, the names it exports and its resources (type, name, language and bytes).
 #pragma once
 
 #include <cstdint>
@@ -38,12 +38,18 @@ class PeImage {
 
   std::uint16_t subsystem() const { return subsystem_; }
   const std::vector<std::string>& importedDlls() const { return importedDlls_; }
+  // The DLL's own name in its export directory and its exported names, in table order (sorted,
+  // as the loader's binary search needs them); both empty when nothing is exported.
+  const std::string& exportName() const { return exportName_; }
+  const std::vector<std::string>& exportedNames() const { return exportedNames_; }
   const std::vector<Resource>& resources() const { return resources_; }
   // Every resource of this type and name, in any language.
   std::vector<const Resource*> find(const ResourceKey& type, const ResourceKey& name) const;
 
  private:
   bool fileOffsetOf(std::uint32_t rva, std::size_t& offset) const;
+  bool readText(std::uint32_t rva, std::string& text) const;
+  bool readExportDirectory(std::uint32_t rva, std::string& error);
   bool readResourceDirectory(std::uint32_t base, std::uint32_t directory, int level,
                              Resource partial, std::string& error);
 
@@ -57,5 +63,7 @@ class PeImage {
   std::vector<Section> sections_;
   std::uint16_t subsystem_ = 0;
   std::vector<std::string> importedDlls_;
+  std::string exportName_;
+  std::vector<std::string> exportedNames_;
   std::vector<Resource> resources_;
 };
