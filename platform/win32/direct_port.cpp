@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 // The routines: cdecl, the address zero-extended from the stack. The labels on the two
 // instructions let the handler recognise exactly these, and nothing else, as port accesses.
@@ -79,7 +80,7 @@ bool giveIoDeviceOpened() {
   return giveIoStepTaken.load();
 }
 
-DirectPort::DirectPort() {
+DirectPort::DirectPort(std::string waysTriedBefore) : waysTriedBefore_(std::move(waysTriedBefore)) {
   installFaultHandlerOnce();
 }
 
@@ -88,12 +89,10 @@ bool DirectPort::claim(std::uint16_t dataAddress) {
   const std::uint32_t faultsBefore = faultCount.load();
   zekucodePortIn(static_cast<std::uint16_t>(dataAddress + 1));
   if (faultCount.load() != faultsBefore) {
-    char reason[160];
-    std::snprintf(reason, sizeof reason,
-                  "no I/O-port access at %04Xh: the port instructions fault (is the GiveIO "
-                  "driver installed?)",
+    char reason[80];
+    std::snprintf(reason, sizeof reason, "GiveIO: the port instructions fault at %04Xh",
                   dataAddress);
-    failureReason_ = reason;
+    failureReason_ = waysTriedBefore_.empty() ? reason : waysTriedBefore_ + "; " + reason;
     grantedAddress_ = 0;
     return false;
   }

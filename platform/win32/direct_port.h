@@ -17,7 +17,9 @@ bool giveIoDeviceOpened();
 
 class DirectPort : public PortDevice {
  public:
-  DirectPort();
+  // waysTriedBefore: why the ways to the port tried before this one could not be used; a failed
+  // claim gives it ahead of its own reason, so that the reason names every way tried.
+  explicit DirectPort(std::string waysTriedBefore = "");
   ~DirectPort() override = default;
   DirectPort(const DirectPort&) = delete;
   DirectPort& operator=(const DirectPort&) = delete;
@@ -37,5 +39,6 @@ class DirectPort : public PortDevice {
 
  private:
   std::uint16_t grantedAddress_ = 0;
+  std::string waysTriedBefore_;
   std::string failureReason_;
 };

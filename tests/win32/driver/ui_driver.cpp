@@ -1,5 +1,5 @@
-// The Win32 UI driver: runs one scenario against zekucode-sim.exe or zekucode.exe under Wine
-// and prints one line per check. Exit code 0 when every check held, 1 otherwise.
+// The Win32 UI driver: runs one scenario against the Windows programs under Wine and prints one
+// line per check. Exit code 0 when every check held, 1 otherwise.
 // Usage: zekucode-ui-driver SCENARIO BIN_DIR WORK_DIR [SCREENSHOT_DIR]
 //   BIN_DIR and WORK_DIR are Windows paths; SCREENSHOT_DIR is a Linux path for import(1).
 #include <windows.h>
@@ -17,86 +17,11 @@
 #include "platform/platform_port.h"
 #include "platform/win32/direct_port.h"
 #include "tests/expected_help_lines.h"
+#include "tests/win32/driver/inpout_scenarios.h"
+#include "tests/win32/driver/scenario_support.h"
 #include "tests/win32/driver/ui_session.h"
 
 namespace {
-
-struct Paths {
-  std::string bin;
-  std::string work;
-  std::string screenshots;  // empty: none taken
-
-  std::string simProgram() const { return bin + "\\zekucode-sim.exe"; }
-  std::string directProgram() const { return bin + "\\zekucode.exe"; }
-  std::string inWork(const std::string& name) const { return work + "\\" + name; }
-};
-
-// The console memory the scenarios start from: every byte differs from its neighbours, so a
-// write to a wrong offset shows.
-std::uint8_t patternByte(std::uint32_t offset) {
-  return static_cast<std::uint8_t>(offset * 7 + (offset >> 8) * 3 + 0x5A);
-}
-
-std::vector<std::uint8_t> patternMemory() {
-  std::vector<std::uint8_t> memory(kMemoryImageSize);
-  for (std::uint32_t i = 0; i < kMemoryImageSize; ++i) memory[i] = patternByte(i);
-  return memory;
-}
-
-// Compares the memory file with what it should hold and names the first differences.
-void expectMemory(CheckLog& log, const std::string& path, const std::vector<std::uint8_t>& want,
-                  const std::string& what) {
-  const std::vector<std::uint8_t> have = readWholeFile(path);
-  if (have.size() != want.size()) {
-    log.expectNumber(static_cast<long long>(have.size()), static_cast<long long>(want.size()),
-                     what + ": memory file size");
-    return;
-  }
-  std::string differences;
-  int count = 0;
-  for (std::uint32_t i = 0; i < have.size(); ++i) {
-    if (have[i] == want[i]) continue;
-    if (++count <= 8) {
-      differences += " [" + hex(i, 6) + "] " + hex(have[i], 2) + " not " + hex(want[i], 2);
-    }
-  }
-  log.check(count == 0, what + (count == 0 ? ""
-                                           : ":" + differences + " (" + std::to_string(count) +
-                                                 " bytes differ)"));
-}
-
-// import(1) runs as a Linux process, whose handle Wine cannot wait on: the picture is written
-// under a temporary name and renamed when complete, and the driver waits for the name.
-void screenshot(const Paths& paths, const std::string& name) {
-  if (paths.screenshots.empty()) return;
-  Sleep(500);  // let the windows finish painting
-  const std::string file = paths.screenshots + "/" + name + ".png";
-  std::string windowsFile = "Z:" + file;
-  for (char& c : windowsFile) {
-    if (c == '/') c = '\\';
-  }
-  DeleteFileA(windowsFile.c_str());
-  const bool started = runHostCommand("/bin/sh -c \"/usr/bin/import -window root png:" + file +
-                                      ".part && mv " + file + ".part " + file + "\"");
-  const DWORD start = GetTickCount();
-  while (started && !fileExists(windowsFile) && GetTickCount() - start < 20000) Sleep(100);
-  std::printf("screenshot %s%s\n", file.c_str(),
-              fileExists(windowsFile) ? "" : " could not be taken");
-}
-
-void expectEscapeEnds(ProgramUnderTest& program, CheckLog& log) {
-  program.pressEscape();
-  DWORD exitCode = 0xFFFFFFFF;
-  const bool ended = program.waitExit(kStepTimeoutMs, &exitCode);
-  log.check(ended, "Esc ends the program");
-  if (ended) log.expectNumber(exitCode, 0, "exit code after Esc");
-}
-
-// The memory file path and the settings every scenario passes to the -sim program.
-std::vector<std::pair<std::string, std::string>> simEnvironment(const std::string& memoryFile,
-                                                                const std::string& fault) {
-  return {{"ZEKUCODE_SIM_RAM", memoryFile}, {"ZEKUCODE_SIM_FAULT", fault}};
-}
 
 struct StartCase {
   const char* arguments;
@@ -111,38 +36,6 @@ void expectRadios(ProgramUnderTest& program, CheckLog& log, int checkedRadio,
     log.expectNumber(program.itemCheck(radio), radio == checkedRadio ? BST_CHECKED : 0,
                      what + ": radio " + std::to_string(radio));
   }
-}
-
-// The start-up check's box comes while the dialog is still being set up, before it is shown.
-void expectStartupBox(ProgramUnderTest& program, CheckLog& log, const std::string& text,
-                      const std::string& what) {
-  HWND box = program.waitMessageBox(kStartTimeoutMs);
-  HWND dialog = program.findMainDialog();
-  log.check(box != nullptr, what + ": a box comes at start-up");
-  log.check(dialog != nullptr && !IsWindowVisible(dialog),
-            what + ": the dialog is not shown while the box is open");
-  expectOneMessageBox(program, log, text, {IDOK}, nullptr, IDOK, what);
-  HWND shown = program.waitMainDialog();
-  log.check(IsWindowEnabled(shown) != FALSE, what + ": the dialog opens, usable, after the box");
-}
-
-// A code that shows whether CODE SET reached the adapter: byte 0 of console memory.
-constexpr char kProbeCode[] = "30000000,0077 probe\r\n";
-
-void expectProbe(ProgramUnderTest& program, CheckLog& log, const std::string& memoryFile,
-                 bool reaches, const std::string& what) {
-  std::vector<std::uint8_t> want = readWholeFile(memoryFile);
-  program.setItemText(kIdCodeField, kProbeCode);
-  program.click(kIdCodeSet);
-  if (reaches) {
-    expectNoMessageBox(program, log, what);
-    want[0] = 0x77;
-  } else {
-    expectOneMessageBox(program, log, "ERR NO RESPONSE", {IDOK}, nullptr, IDOK, what);
-  }
-  expectMemory(log, memoryFile, want,
-               what + (reaches ? ": CODE SET reaches the adapter at 378h"
-                               : ": CODE SET does not reach the adapter at 378h"));
 }
 
 int startCase(const Paths& paths, CheckLog& log, const StartCase& row) {
@@ -198,86 +91,29 @@ int startArgument3bc(const Paths& paths, CheckLog& log) {
   return startCase(paths, log, {"3BC", "3BC", kIdRadioEtc, false});
 }
 
-std::string wordCode(const char* type, std::uint32_t offset, std::uint32_t value) {
-  return std::string(type) + hex(offset, 6) + "," + hex(value, 4);
-}
-
-std::uint32_t patternWord(std::uint32_t offset) {
-  return patternByte(offset) | (patternByte(offset + 1) << 8);
-}
-
 int codeSet(const Paths& paths, CheckLog& log) {
   const std::string memory = paths.inWork("memory.bin");
-  std::vector<std::uint8_t> want = patternMemory();
-  writeWholeFile(memory, want);
-
-  // Each line with the bytes it must change; the comparisons are built from the pattern so
-  // that one holds and one fails.
-  const std::string codeText =
-      "801F1234,1234 test1\r\n"
-      "301F1233,0012 test2\r\n"
-      "#801F0000,1111 a comment line\r\n"
-      "32000010,00F0\r\n"
-      "81000101,0FF0\r\n"
-      "50000302,0001\r\n"
-      "30180000,0040\r\n" +
-      wordCode("D0", 0x100000, patternWord(0x100000)) + " holds\r\n" + "80100010,BEEF\r\n" +
-      wordCode("E0", 0x100020, (patternByte(0x100020) + 1) & 0xFF) + " fails\r\n" +
-      "30100021,0055 skipped\r\n";
-  want[0x1F1234] = 0x34;
-  want[0x1F1235] = 0x12;
-  want[0x1F1233] = 0x12;
-  want[0x10] |= 0xF0;
-  want[0x100] &= 0xF0;
-  want[0x101] &= 0x0F;
-  want[0x180000] = 0x40;
-  want[0x180002] = 0x41;
-  want[0x180004] = 0x42;
-  want[0x100010] = 0xEF;
-  want[0x100011] = 0xBE;
+  const CodeSetCase codes = codeSetCase();
+  writeWholeFile(memory, patternMemory());
 
   ProgramUnderTest program(paths.simProgram(), "", simEnvironment(memory, ""));
   program.waitMainDialog();
-  program.setItemText(kIdCodeField, codeText);
+  program.setItemText(kIdCodeField, codes.codeText);
   screenshot(paths, "dialog");
   program.click(kIdCodeSet);
   expectNoMessageBox(program, log, "CODE SET");
-  expectMemory(log, memory, want, "CODE SET changes exactly the coded bytes");
+  expectMemory(log, memory, codes.want, "CODE SET changes exactly the coded bytes");
 
   program.setItemText(kIdCodeField, "");
   program.click(kIdCodeSet);
   expectNoMessageBox(program, log, "CODE SET with an empty code field");
-  expectMemory(log, memory, want, "CODE SET with an empty code field changes nothing");
+  expectMemory(log, memory, codes.want, "CODE SET with an empty code field changes nothing");
   expectEscapeEnds(program, log);
   return 0;
 }
 
-struct FaultCase {
-  const char* fault;
-  const char* startupText;  // null: the start-up check passes
-  const char* codeSetText;
-};
-
 int faultCase(const Paths& paths, CheckLog& log, const FaultCase& row) {
-  const std::string memory = paths.inWork("memory.bin");
-  const std::vector<std::uint8_t> initial = patternMemory();
-  writeWholeFile(memory, initial);
-  const std::string what = std::string("fault ") + row.fault;
-  ProgramUnderTest program(paths.simProgram(), "", simEnvironment(memory, row.fault));
-  if (row.startupText != nullptr) {
-    expectStartupBox(program, log, row.startupText, what);
-  } else {
-    program.waitMainDialog();
-    expectNoMessageBox(program, log, what + ": start-up check");
-  }
-  program.setItemText(kIdCodeField, kProbeCode);
-  program.click(kIdCodeSet);
-  if (std::strcmp(row.fault, "read-sum") == 0) screenshot(paths, "status-box");
-  expectOneMessageBox(program, log, row.codeSetText, {IDOK}, nullptr, IDOK, what + ": CODE SET");
-  if (std::strcmp(row.fault, "write-sum") != 0) {
-    expectMemory(log, memory, initial, what + ": console memory untouched");
-  }
-  expectEscapeEnds(program, log);
+  expectFaultReported(paths, log, paths.simProgram(), "", row);
   return 0;
 }
 
@@ -561,6 +397,13 @@ int directPortDevice(const Paths&, CheckLog& log) {
   port.writeByte(0x378, 0x10);
   log.expectNumber(DirectPort::faultedAccesses() - before, 3, "one fault per access");
   log.check(!port.claim(0x278), "claim(278h) fails as well");
+
+  // After another way to the port failed, the reason names both, that one first.
+  DirectPort fallback("inpout32.dll not found");
+  log.check(!fallback.claim(0x378), "the fallback's claim(378h) fails too");
+  log.expectText(fallback.failureReason(),
+                 "inpout32.dll not found; GiveIO: the port instructions fault at 0378h",
+                 "the fallback's reason names every way tried");
   return 0;
 }
 
@@ -634,6 +477,11 @@ const std::map<std::string, Scenario>& scenarios() {
       {"direct-port-device", directPortDevice},
       {"platform-port-device", platformPortDevice},
       {"bad-sim-settings", badSimSettings},
+      {"inpout-code-set", inpoutCodeSet},
+      {"inpout-faults", inpoutFaults},
+      {"inpout-fallback", inpoutFallback},
+      {"inpout-cli", inpoutCli},
+      {"inpout-port-device", inpoutPortDevice},
   };
   return table;
 }

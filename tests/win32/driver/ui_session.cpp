@@ -64,6 +64,29 @@ BOOL CALLBACK collectChild(HWND window, LPARAM parameter) {
   return TRUE;
 }
 
+// Sets the environment (the child inherits the driver's own), then starts exePath with the
+// command line "exePath" arguments; a program that cannot be started ends the scenario.
+PROCESS_INFORMATION startProgram(
+    const std::string& exePath, const std::string& arguments,
+    const std::vector<std::pair<std::string, std::string>>& environment, STARTUPINFOA& startup,
+    bool inheritHandles) {
+  for (const auto& [name, value] : environment) {
+    SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+  }
+  std::string commandLine = "\"" + exePath + "\"";
+  if (!arguments.empty()) commandLine += " " + arguments;
+  std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
+  mutableLine.push_back('\0');
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(exePath.c_str(), mutableLine.data(), nullptr, nullptr,
+                      inheritHandles ? TRUE : FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    abortScenario("cannot start " + exePath + " (error " + std::to_string(GetLastError()) + ")");
+  }
+  std::printf("started %s\n", commandLine.c_str());
+  std::fflush(stdout);
+  return process;
+}
+
 bool isProgramDialog(HWND window) {
   return windowClass(window) == "#32770" && windowText(window) == kProgramCaption;
 }
@@ -99,21 +122,9 @@ void CheckLog::expectNumber(long long actual, long long expected, const std::str
 ProgramUnderTest::ProgramUnderTest(
     const std::string& exePath, const std::string& arguments,
     const std::vector<std::pair<std::string, std::string>>& environment) {
-  for (const auto& [name, value] : environment) {
-    SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
-  }
-  std::string commandLine = "\"" + exePath + "\"";
-  if (!arguments.empty()) commandLine += " " + arguments;
-  std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
-  mutableLine.push_back('\0');
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  if (!CreateProcessA(exePath.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process_)) {
-    abortScenario("cannot start " + exePath + " (error " + std::to_string(GetLastError()) + ")");
-  }
-  std::printf("started %s\n", commandLine.c_str());
-  std::fflush(stdout);
+  process_ = startProgram(exePath, arguments, environment, startup, false);
 }
 
 ProgramUnderTest::~ProgramUnderTest() {
@@ -241,6 +252,37 @@ bool ProgramUnderTest::waitExit(DWORD timeoutMs, DWORD* exitCode) {
   if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
   GetExitCodeProcess(process_.hProcess, exitCode);
   return true;
+}
+
+ConsoleRun runConsoleProgram(const std::string& exePath, const std::string& arguments,
+                             const std::vector<std::pair<std::string, std::string>>& environment,
+                             const std::string& outputFile, DWORD timeoutMs) {
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (output == INVALID_HANDLE_VALUE) abortScenario("cannot create " + outputFile);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = output;
+  startup.hStdError = output;
+  const PROCESS_INFORMATION process = startProgram(exePath, arguments, environment, startup, true);
+  CloseHandle(output);
+  CloseHandle(process.hThread);
+  ConsoleRun run;
+  run.ended = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+  if (run.ended) {
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+  } else {
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, kStepTimeoutMs);
+  }
+  CloseHandle(process.hProcess);
+  const std::vector<std::uint8_t> bytes = readWholeFile(outputFile);
+  run.output.assign(bytes.begin(), bytes.end());
+  std::printf("     output: %s\n", printable(run.output).c_str());
+  return run;
 }
 
 std::string windowClass(HWND window) {

@@ -102,6 +102,19 @@ class ProgramUnderTest {
   LRESULT settleMarker_ = 0x7FFF0000;
 };
 
+// A console program's run: started, ended within the timeout, its exit code, and what it wrote
+// to stdout and stderr, together.
+struct ConsoleRun {
+  bool ended = false;
+  DWORD exitCode = 0xFFFFFFFF;
+  std::string output;
+};
+// Runs exePath as ProgramUnderTest starts a program, with stdout and stderr going to
+// outputFile, and waits for it to end.
+ConsoleRun runConsoleProgram(const std::string& exePath, const std::string& arguments,
+                             const std::vector<std::pair<std::string, std::string>>& environment,
+                             const std::string& outputFile, DWORD timeoutMs = kStepTimeoutMs);
+
 // Window helpers for any window of any process.
 std::string windowClass(HWND window);
 std::string windowText(HWND window);
