@@ -101,7 +101,10 @@ case "$action" in
     [ -d "$bin" ] && bin=$(cd "$bin" && pwd)
     scenario=${4:?scenario}
     shots=${5:-}
-    for program in zekucode-sim.exe zekucode.exe zekucode-ui-driver.exe; do
+    # The inpout32.dll stand-ins are built beside the program folder, never in it.
+    for program in zekucode-sim.exe zekucode.exe zekucode-cli.exe zekucode-ui-driver.exe \
+      ../test-fixtures/inpout32-driver-open/inpout32.dll \
+      ../test-fixtures/inpout32-driver-closed/inpout32.dll; do
       if [ ! -f "$bin/$program" ]; then
         echo "wine_test: $bin/$program missing; build the win32 preset first" >&2
         exit 77
