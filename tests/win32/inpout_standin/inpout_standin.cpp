@@ -22,7 +22,7 @@ struct StandIn {
 StandIn makeStandIn() {
   StandIn standIn;
   std::string error;
-  standIn.adapter.reset(makeVirtualAdapterFromEnvironment(error));
+  standIn.adapter = makeVirtualAdapterFromEnvironment(error);
   if (standIn.adapter == nullptr) {
     std::fprintf(stderr, "inpout32.dll stand-in: %s\n", error.c_str());
   }
