@@ -12,6 +12,7 @@
 
 #include "cli/cli_messages.h"
 #include "front_end/dialog_template.h"
+#include "platform/platform_port.h"
 #include "platform/win32/inpout_port.h"
 #include "tests/win32/driver/scenario_support.h"
 #include "tests/win32/driver/ui_session.h"
@@ -195,7 +196,7 @@ int inpoutCli(const Paths& paths, CheckLog& log) {
 
 // The port device itself, in this process: each failure of the library says why, and with the
 // open stand-in every access is one library call, in order, address and value unchanged (the
-// stand-in's trace shows the calls it got).
+// stand-in's trace shows the calls it got). Then the platform factory over the same folders.
 int inpoutPortDevice(const Paths& paths, CheckLog& log) {
   const std::string empty = ownFolder(paths, "no-library");
   const std::string closed = ownFolder(paths, "closed");
@@ -244,7 +245,23 @@ int inpoutPortDevice(const Paths& paths, CheckLog& log) {
         "W 0378 10\nR 0379 " + hex(status, 2) + "\nR D011 " + hex(high, 2) + "\nW D012 00\n",
         "one library call per access, in order, with addresses and values unchanged");
   }
-  SetDllDirectoryA(nullptr);
+
+  // The programs' factory takes the library when it is usable, and only then.
   setEnvironmentHere("ZEKUCODE_STANDIN_TRACE", "");
+  for (const Refusal& row : refusals) {
+    SetDllDirectoryA(row.folder->c_str());
+    const std::unique_ptr<PortDevice> chosen = makePlatformPortDevice();
+    log.check(dynamic_cast<InpOutPort*>(chosen.get()) == nullptr,
+              std::string(row.what) + ": the platform device is the direct port");
+    log.check(!chosen->claim(0x378), std::string(row.what) + ": which Wine refuses");
+    log.expectText(chosen->failureReason(),
+                   std::string(row.reason) + "; GiveIO: the port instructions fault at 0378h",
+                   std::string(row.what) + ": the reason names both ways");
+  }
+  SetDllDirectoryA(open.c_str());
+  const std::unique_ptr<PortDevice> chosen = makePlatformPortDevice();
+  log.check(dynamic_cast<InpOutPort*>(chosen.get()) != nullptr,
+            "the open stand-in: the platform device is InpOut32");
+  SetDllDirectoryA(nullptr);
   return 0;
 }

@@ -416,9 +416,10 @@ int platformPortDevice(const Paths&, CheckLog& log) {
   log.check(!giveIoDeviceOpened(), "making the device opens nothing yet");
   log.check(!port->claim(0x378), "claim(378h) fails without port rights");
   log.check(giveIoDeviceOpened(), "the first claim took the GiveIO step");
-  const std::string reason = port->failureReason();
-  log.check(reason.find("0378h") != std::string::npos,
-            "the failure reason names the port (\"" + reason + "\")");
+  // No inpout32.dll beside the driver: both ways were tried, InpOut32 first.
+  log.expectText(port->failureReason(),
+                 "inpout32.dll not found; GiveIO: the port instructions fault at 0378h",
+                 "the failure reason names every way tried and the port");
   return 0;
 }
 
