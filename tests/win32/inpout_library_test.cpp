@@ -62,9 +62,9 @@ TEST_P(PortPrograms, FindInpOut32AtRunTimeInsteadOfImportingIt) {
 
 INSTANTIATE_TEST_SUITE_P(RealHardware, PortPrograms,
                          ::testing::Values("zekucode.exe", "zekucode-cli.exe"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "zekucode.exe" ? "Window"
-                                                                            : "CommandLine";
+                         [](const ::testing::TestParamInfo<const char*>& variant) {
+                           return std::string(variant.param) == "zekucode.exe" ? "Window"
+                                                                               : "CommandLine";
                          });
 
 class StandIns : public BuiltImage {
@@ -91,9 +91,9 @@ TEST_P(StandIns, ImportOnlySystemDlls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, StandIns, ::testing::Values("driver-open", "driver-closed"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "driver-open" ? "DriverOpen"
-                                                                           : "DriverClosed";
+                         [](const ::testing::TestParamInfo<const char*>& variant) {
+                           return std::string(variant.param) == "driver-open" ? "DriverOpen"
+                                                                              : "DriverClosed";
                          });
 
 // The stand-ins are test fixtures: a program folder with one in it would ship it.
