@@ -79,6 +79,14 @@ std::int32_t exchangeByteOn(const Port& port, std::int32_t value, std::int32_t p
   return high * 16 + low;
 }
 
+// Runs one exchange on the selected port; `noPort` when there is none to run it on.
+template <typename Exchange>
+std::int32_t onSelectedPort(std::int32_t noPort, Exchange exchange) {
+  Port port;
+  if (!loadSelectedPort(port)) return noPort;
+  return exchange(port);
+}
+
 }  // namespace
 
 void selectPort(std::uint32_t address) {
@@ -96,46 +104,39 @@ void selectPort(std::uint32_t address) {
 }
 
 std::int32_t sendNibble(std::int32_t nibble, std::int32_t polls) {
-  Port port;
-  if (!loadSelectedPort(port)) return -1;
-  return sendOn(port, nibble, polls);
+  return onSelectedPort(-1, [=](const Port& port) { return sendOn(port, nibble, polls); });
 }
 
 std::int32_t receiveNibble(std::int32_t polls) {
-  Port port;
-  if (!loadSelectedPort(port)) return -1;
-  return receiveOn(port, polls);
+  return onSelectedPort(-1, [=](const Port& port) { return receiveOn(port, polls); });
 }
 
 std::int32_t exchangeNibble(std::int32_t nibble, std::int32_t polls) {
-  Port port;
-  if (!loadSelectedPort(port)) return -1;
-  return exchangeNibbleOn(port, nibble, polls);
+  return onSelectedPort(-1,
+                        [=](const Port& port) { return exchangeNibbleOn(port, nibble, polls); });
 }
 
 std::int32_t exchangeFirstNibble(std::int32_t nibble, std::int32_t polls) {
-  Port port;
-  if (!loadSelectedPort(port)) return -10;
-  // No look at the adapter's line first: a line still raised is taken as the answer.
-  port.device->writeByte(port.data, offer(nibble));
-  const std::int32_t answer = receiveOn(port, polls);
-  port.device->writeByte(port.data, kDataIdle);
-  return answer;
+  return onSelectedPort(-10, [=](const Port& port) {
+    // No look at the adapter's line first: a line still raised is taken as the answer.
+    port.device->writeByte(port.data, offer(nibble));
+    const std::int32_t answer = receiveOn(port, polls);
+    port.device->writeByte(port.data, kDataIdle);
+    return answer;
+  });
 }
 
 std::int32_t exchangeByte(std::int32_t value, std::int32_t polls) {
-  Port port;
-  if (!loadSelectedPort(port)) return -1;
-  return exchangeByteOn(port, value, polls);
+  return onSelectedPort(-1, [=](const Port& port) { return exchangeByteOn(port, value, polls); });
 }
 
 std::int32_t exchangeWord(std::uint32_t value, std::int32_t polls) {
-  Port port;
-  if (!loadSelectedPort(port)) return -1;
-  const std::int32_t high =
-      exchangeByteOn(port, static_cast<std::int32_t>((value >> 8) & 0xFF), polls);
-  if (high < 0) return high;
-  const std::int32_t low = exchangeByteOn(port, static_cast<std::int32_t>(value & 0xFF), polls);
-  if (low < 0) return low - 2;
-  return high * 256 + low;
+  return onSelectedPort(-1, [=](const Port& port) {
+    const std::int32_t high =
+        exchangeByteOn(port, static_cast<std::int32_t>((value >> 8) & 0xFF), polls);
+    if (high < 0) return high;
+    const std::int32_t low = exchangeByteOn(port, static_cast<std::int32_t>(value & 0xFF), polls);
+    if (low < 0) return low - 2;
+    return high * 256 + low;
+  });
 }
