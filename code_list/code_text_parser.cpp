@@ -123,13 +123,15 @@ void parseCodeLine(const TextReader& text, std::size_t lineStart, PendingRepeate
 
 }  // namespace
 
-ParseReport parseCodeText(CodeWindowObserver* observer) {
+std::size_t codeTextLength() {
   const void* terminator = std::memchr(appState.codeText, '\0', kCodeTextSize);
-  const std::size_t length =
-      terminator == nullptr
-          ? kCodeTextSize
-          : static_cast<std::size_t>(static_cast<const char*>(terminator) - appState.codeText);
-  const TextReader text{appState.codeText, length};
+  return terminator == nullptr
+             ? kCodeTextSize
+             : static_cast<std::size_t>(static_cast<const char*>(terminator) - appState.codeText);
+}
+
+ParseReport parseCodeText(CodeWindowObserver* observer) {
+  const TextReader text{appState.codeText, codeTextLength()};
   CodeTable& table = appState.codeTable;
   table.count = 0;
   ParseReport report{};

@@ -29,6 +29,9 @@ class CodeWindowObserver {
   virtual void window(const CodeWindowReading& reading) = 0;
 };
 
+// The length of appState.codeText: up to its first NUL, or the whole buffer when it has none.
+std::size_t codeTextLength();
+
 // Reads appState.codeText, rebuilds appState.codeTable and sets flags in
 // appState.dirtyBlockMap (never clears one). The observer, if any, sees every code window in
 // text order.

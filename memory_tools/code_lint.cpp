@@ -66,7 +66,7 @@ std::string shown(std::string_view chars) {
 
 class Linter {
  public:
-  Linter() : text_(appState.codeText, textLength()), lines_(splitTextLines(text_)) {}
+  Linter() : text_(appState.codeText, codeTextLength()), lines_(splitTextLines(text_)) {}
 
   std::vector<LintFinding> run() {
     WindowRecorder recorder;
@@ -103,13 +103,6 @@ class Linter {
   }
 
  private:
-  static std::size_t textLength() {
-    const void* terminator = std::memchr(appState.codeText, '\0', kCodeTextSize);
-    return terminator == nullptr
-               ? kCodeTextSize
-               : static_cast<std::size_t>(static_cast<const char*>(terminator) - appState.codeText);
-  }
-
   std::size_t lineOf(std::size_t position) const {
     const auto after =
         std::upper_bound(lines_.begin(), lines_.end(), position,
