@@ -20,7 +20,7 @@ constexpr std::uint8_t kDeadStatus = kUnusedStatus | (kInvertedAnswerBit << 4);
 // nibble is this late takes the PC for gone (given up, stopped, restarted) and drops the
 // frame, so that the PC's next probe finds it waiting for a conversation. Generous, so that
 // a PC process that the system merely pauses for a while is not taken for gone.
-constexpr auto kFrameTimeOut = std::chrono::milliseconds(250);
+constexpr auto kFrameTimeOut = std::chrono::milliseconds(500);
 
 }  // namespace
 

@@ -319,7 +319,7 @@ TEST_P(AbandonedWriteFrame, AdapterTimesTheFrameOutAndTheFirstProbeFindsIt) {
     ASSERT_GE(exchangeNibble(headerBytes[c.headerBytes] >> 4, 8192), 0);
   }
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   int attempts = 1;
   while (syncAdapter() != 0 && attempts < 10000) ++attempts;
   EXPECT_EQ(attempts, 1) << c.what;
