@@ -63,7 +63,7 @@ int refuseOutputsOntoTheMemoryFile(const GlobalOptions& options,
 int openAdapterSession(const GlobalOptions& options, std::span<const OutputFile> outputs,
                        AdapterSession& session) {
   // Like the port field: at most 255 characters, read as the window reads them.
-  std::strncpy(appState.portText, options.portText, kPortTextSize - 1);
+  std::strncpy(appState.portText, options.portText.c_str(), kPortTextSize - 1);
   appState.portText[kPortTextSize - 1] = '\0';
   appState.portBase = readNumberText(appState.portText, 16);
 

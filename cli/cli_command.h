@@ -14,8 +14,9 @@ struct AdapterSession;
 
 // The options before the command.
 struct GlobalOptions {
-  // The port text as the port field would hold it; read with readNumberText base 16.
-  const char* portText = "378";
+  // The port text as the port field would hold it; read with readNumberText base 16. A port
+  // given by its device (Linux: --port /dev/parportN) is already its address here.
+  std::string portText = "378";
   bool portGiven = false;
   const char* simMemoryFile = nullptr;  // --sim: the virtual adapter instead of a port
   const char* simFault = nullptr;

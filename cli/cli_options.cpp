@@ -7,6 +7,7 @@
 
 #include "common/app_state.h"
 #include "common/number_text.h"
+#include "platform/port_names.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ const char* const kUsageTail =
     "  COMMAND --help shows the command's own usage; a FILE of - is standard input.\n"
     "\n"
     "options:\n"
-    "  --port HEX       printer port address, read as the port field reads it (default 378)\n"
+    "  --port HEX       printer port address, read as the port field reads it (default 378);\n"
+    "                   on Linux also a port's device, /dev/parportN (see ports)\n"
     "  --sim RAMFILE    use the virtual adapter; RAMFILE is its 2 MiB console memory,\n"
     "                   created zero-filled when missing, shared run by run with other\n"
     "                   processes on the same file\n"
@@ -84,14 +86,20 @@ bool readGlobalOptions(const ReadArguments& read, CommandLine& line, std::string
       case kVersion:
         line.action = CliAction::Version;
         return true;
-      case kPort:
-        if (!isPortText(option.value)) {
-          error = std::string("--port: '") + option.value + "' is not a hexadecimal port address";
+      case kPort: {
+        std::string portError;
+        if (!platformPortText(option.value, options.portText, portError)) {
+          error = "--port: " + portError;
           return false;
         }
-        options.portText = option.value;
+        if (!isPortText(options.portText.c_str())) {
+          error = std::string("--port: '") + option.value +
+                  "' is not a hexadecimal port address or a port's device";
+          return false;
+        }
         options.portGiven = true;
         break;
+      }
       case kSim:
         options.simMemoryFile = option.value;
         break;

@@ -9,14 +9,12 @@ extern const CliCommand kParseCommand;
 extern const CliCommand kSetCommand;
 extern const CliCommand kCheckCommand;
 extern const CliCommand kDumpCommand;
+extern const CliCommand kPortsCommand;
 
 namespace {
 
 const CliCommand* const kCommands[] = {
-    &kParseCommand,
-    &kSetCommand,
-    &kCheckCommand,
-    &kDumpCommand,
+    &kParseCommand, &kSetCommand, &kCheckCommand, &kDumpCommand, &kPortsCommand,
 };
 
 }  // namespace
