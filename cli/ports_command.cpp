@@ -22,10 +22,7 @@ int runPorts(CommandContext&) {
 }
 
 bool readPorts(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
-  if (!arguments.operands.empty()) {
-    error = std::string("ports: unexpected argument '") + arguments.operands[0] + "'";
-    return false;
-  }
+  if (!expectOperands("ports", arguments, 0, "", error)) return false;
   reading.run = runPorts;
   return true;
 }
