@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/app_state.h"
+#include "common/number_text.h"
 
 namespace {
 
@@ -122,5 +123,17 @@ bool readAccessValue(const char* what, const char* text, unsigned bits, bool isS
   }
   const std::uint64_t pattern = negative ? span - magnitude : magnitude;
   value = static_cast<std::uint32_t>(pattern & (span - 1));
+  return true;
+}
+
+bool readEverySeconds(const char* text, std::uint32_t& seconds, std::string& error) {
+  constexpr std::uint32_t kMaxEverySeconds = 0xFFFFFFFFu / 1000;
+  std::uint32_t value = 0;
+  if (!readStrictDecimal(text, value) || value == 0 || value > kMaxEverySeconds) {
+    error = std::string("--every: '") + text + "' is not a number of seconds from 1 to " +
+            std::to_string(kMaxEverySeconds);
+    return false;
+  }
+  seconds = value;
   return true;
 }

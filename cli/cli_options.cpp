@@ -46,16 +46,22 @@ const char* const kUsageTail =
     "                   created zero-filled when missing, shared run by run with other\n"
     "                   processes on the same file\n"
     "  --sim-fault NAME make the virtual adapter misbehave: silent, stuck, status-ff,\n"
-    "                   bad-preamble[:N], read-sum[:N], write-sum[:N], no-game, break:K\n"
+    "                   bad-preamble[:N], read-sum[:N], write-sum[:N], no-game, break:K,\n"
+    "                   write-drop:N (the N-th block write acknowledged, not stored)\n"
     "  --trace FILE     write every port register access to FILE (R|W PORT VALUE)\n"
     "  -v               counts and summaries on stderr (anywhere on the line)\n"
     "\n"
     "exit status: 0 done; 1-5 adapter status -1 to -5 (ERR NO RESPONSE, EXIT MODE ERR,\n"
-    "NOT GAME RUN, READ DATA SUM ERR, WRITE DATA SUM ERR); 64 bad usage; 66 input file\n"
-    "unreadable; 73 output or memory file not writable; 74 other I/O error; 75 another\n"
-    "process kept the adapter (port or memory file) through a 5-second wait.\n"
-    "set --every reads FILE afresh at each run and ends between runs on SIGINT or SIGTERM,\n"
-    "with the last run's exit status.\n";
+    "NOT GAME RUN, READ DATA SUM ERR, WRITE DATA SUM ERR); 6 verify failed (the blocks read\n"
+    "back differ from those written; the message names the first address); 64 bad usage;\n"
+    "65 bad input data (a damaged or foreign backup, lint findings, an upload file that\n"
+    "does not fit); 66 input file unreadable; 73 output or memory file not writable; 74 other\n"
+    "I/O error; 75 another process kept the adapter (port or memory file) through a 5-second\n"
+    "wait.\n"
+    "Every write is of whole 256-byte blocks: poke and upload read a block they cover in part\n"
+    "first; poke, upload and restore read what they wrote back and compare.\n"
+    "set --every reads FILE afresh at each run; set --every and watch end between runs on\n"
+    "SIGINT or SIGTERM, with the last run's exit status.\n";
 
 // Where the summaries of the command list begin.
 constexpr std::size_t kSummaryColumn = 29;

@@ -13,7 +13,7 @@
 #include <io.h>
 #endif
 
-int loadCodeFile(const char* path) {
+int loadCodeFile(const char* path, bool* partLeftOut) {
   const bool fromStdin = std::strcmp(path, "-") == 0;
   std::FILE* file = fromStdin ? stdin : std::fopen(path, "rb");
   if (file == nullptr) {
@@ -45,6 +45,9 @@ int loadCodeFile(const char* path) {
   std::memset(appState.codeText, 0, sizeof appState.codeText);
   std::memcpy(appState.codeText, appState.fileText, codeLength);
 
+  if (partLeftOut != nullptr) {
+    *partLeftOut = longer || codeLength < length;
+  }
   if (longer) {
     message("%s: only its first %u bytes are read", path, static_cast<unsigned>(kFileTextSize));
   }

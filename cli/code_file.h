@@ -3,6 +3,6 @@
 
 // Reads at most 102,400 bytes of the file into appState.fileText (NUL behind them), then copies
 // the text before the first NUL, at most 102,399 characters, into appState.codeText. Tells on
-// stderr when part of the file is left out. A path of "-" reads standard input.
-// kExitOk, or kExitNoInput with a message.
-int loadCodeFile(const char* path);
+// stderr when part of the file is left out, and then sets *partLeftOut if given. A path of "-"
+// reads standard input. kExitOk, or kExitNoInput with a message.
+int loadCodeFile(const char* path, bool* partLeftOut = nullptr);

@@ -10,11 +10,20 @@ extern const CliCommand kSetCommand;
 extern const CliCommand kCheckCommand;
 extern const CliCommand kDumpCommand;
 extern const CliCommand kPortsCommand;
+extern const CliCommand kPeekCommand;
+extern const CliCommand kPokeCommand;
+extern const CliCommand kUploadCommand;
+extern const CliCommand kWatchCommand;
+extern const CliCommand kRestoreCommand;
+extern const CliCommand kLintCommand;
+extern const CliCommand kConvertCommand;
 
 namespace {
 
 const CliCommand* const kCommands[] = {
-    &kParseCommand, &kSetCommand, &kCheckCommand, &kDumpCommand, &kPortsCommand,
+    &kParseCommand, &kSetCommand,     &kCheckCommand, &kDumpCommand,
+    &kPortsCommand, &kPeekCommand,    &kPokeCommand,  &kUploadCommand,
+    &kWatchCommand, &kRestoreCommand, &kLintCommand,  &kConvertCommand,
 };
 
 }  // namespace

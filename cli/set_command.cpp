@@ -1,40 +1,42 @@
-// set FILE [--every SECONDS]: CODE SET with the file's codes, once, or every SECONDS like
-// AUTORUN until SIGINT or SIGTERM.
-#include <chrono>
+// set FILE [--every SECONDS] [--backup BACKUP]: CODE SET with the file's codes, once, or every
+// SECONDS like AUTORUN until SIGINT or SIGTERM; with a backup of the blocks it reads.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/adapter_passes.h"
+#include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/code_file.h"
+#include "cli/repeated_runs.h"
 #include "cli/stop_request.h"
 #include "code_list/code_interpreter.h"
 #include "code_list/code_text_parser.h"
 #include "common/app_state.h"
-#include "common/number_text.h"
+#include "memory_tools/memory_backup.h"
 
 namespace {
 
-// The auto-run period is kept in milliseconds in 32 bits.
-constexpr std::uint32_t kMaxEverySeconds = 0xFFFFFFFFu / 1000;
-
-enum SetOptionId { kEvery };
+enum SetOptionId { kEvery, kBackup };
 
 const OptionSpec kSetOptions[] = {
     {"every", '\0', "SECONDS", kEvery,
      "CODE SET again every SECONDS (1 to 4294967), until SIGINT or SIGTERM"},
+    {"backup", '\0', "BACKUP", kBackup,
+     "write the blocks read, as read, to BACKUP before the codes run (--every: once)"},
 };
 
 struct SetArguments {
   const char* codeFile = nullptr;
   std::uint32_t everySeconds = 0;  // 0: once
+  const char* backupFile = nullptr;
 };
 
 // One CODE SET: the code text from the file, then parse, read pass, apply only after 0, write
 // pass. runNumber is 0 for a single run.
 int runCodeSetOnce(const SetArguments& set, const CommandContext& context, Progress& progress,
-                   unsigned runNumber) {
+                   bool& backupWritten, unsigned runNumber) {
   AdapterSession& session = *context.session;
   std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
   const int loaded = loadCodeFile(set.codeFile);
@@ -50,6 +52,15 @@ int runCodeSetOnce(const SetArguments& set, const CommandContext& context, Progr
     return kExitLockTimeout;
   }
   StatusCode status = runPass("set", "read", readDirtyBlocks, session, progress, blocks);
+  if (status == kStatusOk && set.backupFile != nullptr && !backupWritten) {
+    // The first run that gets through its read pass keeps the blocks before any change.
+    std::string error;
+    if (!writeBackupOfMarkedBlocks(set.backupFile, error)) {
+      message("set: cannot write the backup: %s; nothing is written to the console", error.c_str());
+      return kExitCannotCreate;
+    }
+    backupWritten = true;
+  }
   if (status == kStatusOk) {
     applyCodes();
     status = runPass("set", "write", writeDirtyBlocks, session, progress, blocks);
@@ -72,42 +83,32 @@ int runCodeSetOnce(const SetArguments& set, const CommandContext& context, Progr
 int runSet(const SetArguments& set, CommandContext& context) {
   AttachedProgress attached(*context.session);
   Progress& progress = attached.progress();
+  bool backupWritten = false;
   if (set.everySeconds == 0) {
-    return runCodeSetOnce(set, context, progress, 0);
+    return runCodeSetOnce(set, context, progress, backupWritten, 0);
   }
-
-  catchStopSignals();
-  const auto period = std::chrono::seconds(set.everySeconds);
-  unsigned runNumber = 1;
-  auto started = std::chrono::steady_clock::now();
-  int status = runCodeSetOnce(set, context, progress, runNumber);
-  if (status == kExitNoInput) {
-    return status;  // a code file that cannot be read at all is a typo, not a passing fault
+  const RepeatedRuns runs =
+      repeatEverySeconds(set.everySeconds, [&](unsigned runNumber, bool& end) {
+        const int status = runCodeSetOnce(set, context, progress, backupWritten, runNumber);
+        // A code file that cannot be read at all is a typo, not a passing fault.
+        end = runNumber == 1 && status == kExitNoInput;
+        return status;
+      });
+  if (context.options.verbose() && !runs.ended) {
+    message("set: stopped by %s after run %u", stopSignalName(), runs.runs);
   }
-  for (;;) {
-    // A timer ticks on whole periods; after a failure the next run is a whole period away.
-    const auto deadline =
-        status == kExitOk ? started + period : std::chrono::steady_clock::now() + period;
-    if (waitForStopOrDeadline(deadline)) {
-      break;
-    }
-    started = std::chrono::steady_clock::now();
-    status = runCodeSetOnce(set, context, progress, ++runNumber);
-  }
-  if (context.options.verbose()) {
-    message("set: stopped by %s after run %u", stopSignalName(), runNumber);
-  }
-  return status;
+  return runs.status;
 }
 
 bool readSet(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
   SetArguments set;
   for (const ReadOption& option : arguments.options) {
-    if (option.id == kEvery && (!readStrictDecimal(option.value, set.everySeconds) ||
-                                set.everySeconds == 0 || set.everySeconds > kMaxEverySeconds)) {
-      error = std::string("--every: '") + option.value + "' is not a number of seconds from 1 to " +
-              std::to_string(kMaxEverySeconds);
+    if (option.id == kEvery && !readEverySeconds(option.value, set.everySeconds, error)) {
       return false;
+    }
+    if (option.id == kBackup) {
+      set.backupFile = option.value;
+      reading.outputs.push_back({"set's backup", set.backupFile});
     }
   }
   if (!expectOperands("set", arguments, 1, "missing code FILE", error)) return false;
@@ -124,8 +125,10 @@ bool readSet(const ReadArguments& arguments, CommandReading& reading, std::strin
 
 extern const CliCommand kSetCommand = {
     .name = "set",
-    .operands = "FILE [--every SECONDS]",
-    .summary = "CODE SET with the file's codes, once or every SECONDS",
+    .operands = "FILE [--every SECONDS] [--backup BACKUP]",
+    .summary =
+        "CODE SET with the file's codes, once or every SECONDS;\n"
+        "--backup keeps the blocks it reads, as read, in BACKUP",
     .options = kSetOptions,
     .usesAdapter = true,
     .read = readSet,

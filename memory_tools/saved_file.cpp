@@ -116,7 +116,16 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+}  // namespace
+
+std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+  crc = ~crc;
+  for (const std::uint8_t value : bytes) crc = kCrcTable[(crc ^ value) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                   std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     error = reasonOf("cannot open " + path, errno);
@@ -127,7 +136,7 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
   std::size_t got = 0;
   while ((got = std::fread(piece.data(), 1, piece.size(), file)) > 0) {
     bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() > kLargestPayload + kHeaderSize + kChecksumSize) break;
+    if (bytes.size() > limit) break;
   }
   const bool failed = std::ferror(file) != 0;
   const int readError = errno;
@@ -137,14 +146,6 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
     return false;
   }
   return true;
-}
-
-}  // namespace
-
-std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
-  crc = ~crc;
-  for (const std::uint8_t value : bytes) crc = kCrcTable[(crc ^ value) & 0xFF] ^ (crc >> 8);
-  return ~crc;
 }
 
 bool writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes,
@@ -188,7 +189,9 @@ SavedFileCheck readSavedFile(const std::string& path, const SavedFileMagic& magi
                              std::uint32_t version, std::vector<std::uint8_t>& payload,
                              std::string& error) {
   std::vector<std::uint8_t> bytes;
-  if (!readWholeFile(path, bytes, error)) return SavedFileCheck::CannotOpen;
+  if (!readWholeFile(path, kLargestPayload + kHeaderSize + kChecksumSize, bytes, error)) {
+    return SavedFileCheck::CannotOpen;
+  }
   if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0) {
     error = path + " is not a file of this kind";
     return SavedFileCheck::NotOurs;

@@ -13,6 +13,12 @@
 // on over several pieces.
 std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
 
+// Reads the whole file into `bytes`, but stops once more than `limit` bytes are in, so that a
+// file that is too large is told without reading all of it. False, with a reason in `error`,
+// when the file cannot be opened or read.
+bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                   std::string& error);
+
 // Writes `bytes` to a new file in the folder of `path`, flushes it to the disk and renames it
 // over `path`. False, with a reason in `error`, when any step fails; `path` is then untouched
 // and the new file removed.

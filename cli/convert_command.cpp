@@ -1,0 +1,53 @@
+// convert FILE OUT: the code file with its "801F1234 1234" lines rewritten as "801F1234,1234",
+// written to a new file and renamed into place; every other byte as it was.
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli_command.h"
+#include "cli/cli_messages.h"
+#include "memory_tools/code_convert.h"
+#include "memory_tools/saved_file.h"
+
+namespace {
+
+int runConvert(const char* path, const char* outPath) {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!readWholeFile(path, std::numeric_limits<std::size_t>::max(), bytes, error)) {
+    message("convert: %s", error.c_str());
+    return kExitNoInput;
+  }
+  const ConvertedText converted = convertBlankSeparatedCodes(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const auto* out = reinterpret_cast<const std::uint8_t*>(converted.text.data());
+  if (!writeFileReplacing(outPath, std::span(out, converted.text.size()), error)) {
+    message("convert: %s", error.c_str());
+    return kExitCannotCreate;
+  }
+  message("convert: %u line%s rewritten", static_cast<unsigned>(converted.linesRewritten),
+          converted.linesRewritten == 1 ? "" : "s");
+  return kExitOk;
+}
+
+bool readConvert(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
+  if (!expectOperands("convert", arguments, 2, "needs FILE OUT", error)) return false;
+  const char* path = arguments.operands[0];
+  const char* outPath = arguments.operands[1];
+  reading.outputs.push_back({"convert's output", outPath});
+  reading.run = [path, outPath](CommandContext&) { return runConvert(path, outPath); };
+  return true;
+}
+
+}  // namespace
+
+extern const CliCommand kConvertCommand = {
+    .name = "convert",
+    .operands = "FILE OUT",
+    .summary = "write FILE to OUT with '801F1234 1234' lines as '801F1234,1234'",
+    .options = {},
+    .usesAdapter = false,
+    .read = readConvert,
+};

@@ -1,0 +1,61 @@
+// poke ADDRESS VALUE [--size 8|16|32]: one value into console memory; its block is read,
+// changed, written and read back.
+#include "cli/access_arguments.h"
+#include "cli/argument_values.h"
+#include "cli/cli_command.h"
+#include "cli/cli_messages.h"
+#include "cli/memory_passes.h"
+#include "common/app_state.h"
+
+namespace {
+
+struct PokeArguments {
+  std::uint32_t address = 0;
+  std::uint32_t value = 0;
+  unsigned bits = 8;
+};
+
+int runPoke(const PokeArguments& poke, CommandContext& context) {
+  AdapterSession& session = *context.session;
+  const ExclusivePortUse use(appState.portBase);
+  if (!heldForTheRun(use, "poke")) {
+    return kExitLockTimeout;
+  }
+  AttachedProgress attached(session);
+  const std::uint32_t bytes = poke.bits / 8;
+  std::uint8_t littleEndian[4] = {};
+  for (std::uint32_t i = 0; i < bytes; ++i) {
+    littleEndian[i] = static_cast<std::uint8_t>(poke.value >> (8 * i));
+  }
+  const WriteOutcome outcome = writeRange(commandBlockPasses("poke", session, attached.progress()),
+                                          {poke.address - kConsoleMemoryBase, bytes}, littleEndian);
+  const int status = verifiedWriteExitStatus("poke", session, outcome);
+  if (status == kExitOk && context.options.verbose()) {
+    message("poke: %08X = 0x%0*X, written and verified", static_cast<unsigned>(poke.address),
+            static_cast<int>(bytes * 2), static_cast<unsigned>(poke.value));
+  }
+  return status;
+}
+
+bool readPoke(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
+  if (!expectOperands("poke", arguments, 2, "needs ADDRESS VALUE", error)) return false;
+  PokeArguments poke;
+  if (!readAccessAddress("poke", arguments, arguments.operands[0], poke.bits, poke.address,
+                         error) ||
+      !readAccessValue("poke: VALUE", arguments.operands[1], poke.bits, false, poke.value, error)) {
+    return false;
+  }
+  reading.run = [poke](CommandContext& context) { return runPoke(poke, context); };
+  return true;
+}
+
+}  // namespace
+
+extern const CliCommand kPokeCommand = {
+    .name = "poke",
+    .operands = "ADDRESS VALUE [--size 8|16|32]",
+    .summary = "write VALUE (decimal, or hex with 0x) and read it back",
+    .options = kAccessSizeOptions,
+    .usesAdapter = true,
+    .read = readPoke,
+};

@@ -1,0 +1,19 @@
+// Runs repeated every SECONDS until a stop signal, for set --every and watch.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+struct RepeatedRuns {
+  int status;     // the last run's exit status
+  unsigned runs;  // how many ran
+  bool ended;     // a run ended the repeats itself; no stop signal came
+};
+
+// A run: given its number (from 1), returns its exit status; sets `end` to repeat no more.
+using RepeatedRun = std::function<int(unsigned number, bool& end)>;
+
+// Catches the stop signals, then runs `run` at once and again on whole periods from each
+// start; after a failed run the next one is a whole period away. A stop request ends the wait
+// between runs, never a run.
+RepeatedRuns repeatEverySeconds(std::uint32_t seconds, const RepeatedRun& run);

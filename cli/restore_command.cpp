@@ -1,0 +1,60 @@
+// restore BACKUP: the blocks of a backup written back to console memory and read back. The
+// backup is checked whole before the first block goes out.
+#include <string>
+
+#include "cli/cli_command.h"
+#include "cli/cli_messages.h"
+#include "cli/memory_passes.h"
+#include "common/app_state.h"
+#include "memory_tools/memory_backup.h"
+
+namespace {
+
+int runRestore(const char* path, CommandContext& context) {
+  MemoryBackup backup;
+  std::string error;
+  const SavedFileCheck check = readBackupFile(path, backup, error);
+  if (check != SavedFileCheck::Ok) {
+    message("restore: %s; the console is left as it is", error.c_str());
+    return check == SavedFileCheck::CannotOpen ? kExitNoInput : kExitDataError;
+  }
+  if (backup.empty()) {
+    if (context.options.verbose()) message("restore: %s holds no blocks", path);
+    return kExitOk;
+  }
+
+  AdapterSession& session = *context.session;
+  const ExclusivePortUse use(appState.portBase);
+  if (!heldForTheRun(use, "restore")) {
+    return kExitLockTimeout;
+  }
+  AttachedProgress attached(session);
+  loadBackupIntoImage(backup);
+  const WriteOutcome outcome =
+      writeMarkedBlocksVerified(commandBlockPasses("restore", session, attached.progress()));
+  const int status = verifiedWriteExitStatus("restore", session, outcome);
+  if (status == kExitOk && context.options.verbose()) {
+    const auto blocks = static_cast<std::uint32_t>(backup.size());
+    message("restore: %u block%s written back and verified", static_cast<unsigned>(blocks),
+            plural(blocks));
+  }
+  return status;
+}
+
+bool readRestore(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
+  if (!expectOperands("restore", arguments, 1, "missing BACKUP", error)) return false;
+  const char* path = arguments.operands[0];
+  reading.run = [path](CommandContext& context) { return runRestore(path, context); };
+  return true;
+}
+
+}  // namespace
+
+extern const CliCommand kRestoreCommand = {
+    .name = "restore",
+    .operands = "BACKUP",
+    .summary = "write a backup's blocks back and read them back",
+    .options = {},
+    .usesAdapter = true,
+    .read = readRestore,
+};

@@ -1,0 +1,85 @@
+// upload ADDRESS FILE: a file's bytes into console memory from ADDRESS on, read back after.
+// The blocks at either end that the file covers only in part are read first, so that every
+// byte around it stays as it was.
+#include <string>
+#include <vector>
+
+#include "cli/argument_values.h"
+#include "cli/cli_command.h"
+#include "cli/cli_messages.h"
+#include "cli/memory_passes.h"
+#include "common/app_state.h"
+#include "memory_tools/saved_file.h"
+
+namespace {
+
+struct UploadArguments {
+  std::uint32_t address = 0;
+  const char* file = nullptr;
+};
+
+int runUpload(const UploadArguments& upload, CommandContext& context) {
+  const std::uint32_t offset = upload.address - kConsoleMemoryBase;
+  const std::size_t room = kMemoryImageSize - offset;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!readWholeFile(upload.file, kMemoryImageSize, bytes, error)) {
+    message("upload: %s", error.c_str());
+    return kExitNoInput;
+  }
+  if (bytes.empty()) {
+    message("upload: %s is empty; there is nothing to upload", upload.file);
+    return kExitDataError;
+  }
+  if (bytes.size() > room) {
+    // Reading stops just past the size of memory, so a larger file is only known to be larger.
+    const bool largerThanMemory = bytes.size() > kMemoryImageSize;
+    message(
+        "upload: %s holds %s%u bytes, but from %08X to the end of memory at 801FFFFF there "
+        "are %u",
+        upload.file, largerThanMemory ? "more than " : "",
+        static_cast<unsigned>(largerThanMemory ? kMemoryImageSize : bytes.size()),
+        static_cast<unsigned>(upload.address), static_cast<unsigned>(room));
+    return kExitDataError;
+  }
+
+  AdapterSession& session = *context.session;
+  const ExclusivePortUse use(appState.portBase);
+  if (!heldForTheRun(use, "upload")) {
+    return kExitLockTimeout;
+  }
+  AttachedProgress attached(session);
+  const auto length = static_cast<std::uint32_t>(bytes.size());
+  const WriteOutcome outcome = writeRange(
+      commandBlockPasses("upload", session, attached.progress()), {offset, length}, bytes.data());
+  const int status = verifiedWriteExitStatus("upload", session, outcome);
+  if (status == kExitOk && context.options.verbose()) {
+    const std::uint32_t blocks = countDirtyBlocks();
+    message("upload: %X bytes from %08X, %u block%s written and verified",
+            static_cast<unsigned>(length), static_cast<unsigned>(upload.address),
+            static_cast<unsigned>(blocks), plural(blocks));
+  }
+  return status;
+}
+
+bool readUpload(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
+  if (!expectOperands("upload", arguments, 2, "needs ADDRESS FILE", error)) return false;
+  UploadArguments upload;
+  if (!readConsoleAddress("upload: ADDRESS", arguments.operands[0], upload.address, error)) {
+    return false;
+  }
+  upload.file = arguments.operands[1];
+  reading.run = [upload](CommandContext& context) { return runUpload(upload, context); };
+  return true;
+}
+
+}  // namespace
+
+extern const CliCommand kUploadCommand = {
+    .name = "upload",
+    .operands = "ADDRESS FILE",
+    .summary = "write FILE's bytes from ADDRESS on and read them back",
+    .options = {},
+    .usesAdapter = true,
+    .read = readUpload,
+};

@@ -1,0 +1,86 @@
+// watch ADDRESS LENGTH [--every SECONDS]: a stretch of console memory read every SECONDS and
+// shown as a hex view, until SIGINT or SIGTERM between reads.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/argument_values.h"
+#include "cli/cli_command.h"
+#include "cli/cli_messages.h"
+#include "cli/hex_view.h"
+#include "cli/memory_passes.h"
+#include "cli/repeated_runs.h"
+#include "cli/stop_request.h"
+#include "common/app_state.h"
+
+namespace {
+
+enum WatchOptionId { kEvery };
+
+const OptionSpec kWatchOptions[] = {
+    {"every", '\0', "SECONDS", kEvery, "read again every SECONDS (default 1)"},
+};
+
+struct WatchArguments {
+  ConsoleRange range;
+  std::uint32_t everySeconds = 1;
+};
+
+int runWatch(const WatchArguments& watch, CommandContext& context) {
+  AdapterSession& session = *context.session;
+  AttachedProgress attached(session);
+  const BlockPassRunner passes = commandBlockPasses("watch", session, attached.progress());
+  HexViewPrinter printer(stdout);
+  const MemoryRange range{watch.range.address - kConsoleMemoryBase, watch.range.length};
+  const RepeatedRuns runs = repeatEverySeconds(watch.everySeconds, [&](unsigned, bool& end) {
+    // Held for one read at a time: between reads another program may use the adapter.
+    const ExclusivePortUse use(appState.portBase);
+    if (!heldForTheRun(use, "watch")) {
+      return kExitLockTimeout;
+    }
+    const StatusCode status = readRange(passes, range);
+    if (status != kStatusOk) {
+      return failureExitStatus(session, status);
+    }
+    if (!printer.print(watch.range.address, appState.memoryImage + range.offset, range.length)) {
+      // Nobody reads a view that cannot be written.
+      message("watch: cannot write the view: %s", std::strerror(errno));
+      end = true;
+      return kExitIoError;
+    }
+    return kExitOk;
+  });
+  if (context.options.verbose() && !runs.ended) {
+    message("watch: stopped by %s after read %u", stopSignalName(), runs.runs);
+  }
+  return runs.status;
+}
+
+bool readWatch(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
+  if (!expectOperands("watch", arguments, 2, "needs ADDRESS LENGTH", error)) return false;
+  WatchArguments watch;
+  if (!readConsoleRange("watch", arguments.operands[0], arguments.operands[1], watch.range,
+                        error)) {
+    return false;
+  }
+  for (const ReadOption& option : arguments.options) {
+    if (option.id == kEvery && !readEverySeconds(option.value, watch.everySeconds, error)) {
+      return false;
+    }
+  }
+  reading.run = [watch](CommandContext& context) { return runWatch(watch, context); };
+  return true;
+}
+
+}  // namespace
+
+extern const CliCommand kWatchCommand = {
+    .name = "watch",
+    .operands = "ADDRESS LENGTH [--every SECONDS]",
+    .summary =
+        "hex view of LENGTH bytes, read every SECONDS (default 1):\n"
+        "in place on a terminal, time-stamped lines otherwise",
+    .options = kWatchOptions,
+    .usesAdapter = true,
+    .read = readWatch,
+};
