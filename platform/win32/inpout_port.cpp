@@ -19,10 +19,30 @@ std::string loadFailure(DWORD error) {
          std::to_string(error) + ")";
 }
 
+// The program's own folder, the system folder and folders this process added itself: never the
+// current folder or PATH, where anyone may leave a library of this name. It would run with the
+// program's rights, and in the one administrator run that installs the driver.
+HMODULE loadFromTrustedFolders() {
+  HMODULE library = LoadLibraryExA(kInpOutLibraryName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+    // A Windows without these search flags: the program's own folder, by full path.
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string program(path, length < MAX_PATH ? length : 0);
+    const std::size_t folderEnd = program.find_last_of('\\');
+    if (folderEnd == std::string::npos) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    library = LoadLibraryA((program.substr(0, folderEnd + 1) + kInpOutLibraryName).c_str());
+  }
+  return library;
+}
+
 }  // namespace
 
 std::unique_ptr<InpOutPort> InpOutPort::open(std::string& whyNot) {
-  HMODULE library = LoadLibraryA(kInpOutLibraryName);
+  HMODULE library = loadFromTrustedFolders();
   if (library == nullptr) {
     whyNot = loadFailure(GetLastError());
     return nullptr;

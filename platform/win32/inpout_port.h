@@ -11,7 +11,7 @@
 
 class InpOutPort : public PortDevice {
  public:
-  // Loads the library from the usual DLL search path (the program's own folder first), finds
+  // Loads the library from the program's own folder or the system folder, finds
   // its functions and asks whether its driver is open. Null, with why not in whyNot, when any
   // of that fails; the library is then unloaded again.
   static std::unique_ptr<InpOutPort> open(std::string& whyNot);

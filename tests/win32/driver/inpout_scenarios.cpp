@@ -58,6 +58,21 @@ void setEnvironmentHere(const std::string& name, const std::string& value) {
   _putenv((name + "=" + value).c_str());
 }
 
+// A folder the DLL search of this process takes, for as long as the object lives.
+class AddedLibraryFolder {
+ public:
+  explicit AddedLibraryFolder(const std::string& folder)
+      : cookie_(AddDllDirectory(std::wstring(folder.begin(), folder.end()).c_str())) {
+    if (cookie_ == nullptr) throw ScenarioAbort{"cannot add " + folder + " to the DLL search"};
+  }
+  ~AddedLibraryFolder() { RemoveDllDirectory(cookie_); }
+  AddedLibraryFolder(const AddedLibraryFolder&) = delete;
+  AddedLibraryFolder& operator=(const AddedLibraryFolder&) = delete;
+
+ private:
+  DLL_DIRECTORY_COOKIE cookie_;
+};
+
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -212,24 +227,34 @@ int inpoutPortDevice(const Paths& paths, CheckLog& log) {
     const char* what;
     const std::string* folder;
     const char* reason;
+    const std::string* currentFolder;  // null: as it is
   };
   const Refusal refusals[] = {
-      {"no inpout32.dll", &empty, kNotFound},
-      {"an inpout32.dll whose driver is not open", &closed, kDriverNotOpen},
+      {"no inpout32.dll", &empty, kNotFound, nullptr},
+      {"an inpout32.dll whose driver is not open", &closed, kDriverNotOpen, nullptr},
+      // Someone else's library in the current folder (or on PATH) is never loaded.
+      {"an inpout32.dll only in the current folder", &empty, kNotFound, &open},
   };
+  char startFolder[MAX_PATH] = "";
+  GetCurrentDirectoryA(MAX_PATH, startFolder);
   for (const Refusal& row : refusals) {
-    SetDllDirectoryA(row.folder->c_str());
+    const AddedLibraryFolder added(*row.folder);
+    if (row.currentFolder != nullptr) SetCurrentDirectoryA(row.currentFolder->c_str());
     std::string whyNot;
     const std::unique_ptr<InpOutPort> port = InpOutPort::open(whyNot);
     log.check(port == nullptr, std::string(row.what) + ": the library is not used");
     log.expectText(whyNot, row.reason, std::string(row.what) + ": the reason");
     log.check(GetModuleHandleA("inpout32.dll") == nullptr,
               std::string(row.what) + ": no inpout32.dll stays loaded");
+    SetCurrentDirectoryA(startFolder);
   }
 
-  SetDllDirectoryA(open.c_str());
   std::string whyNot;
-  std::unique_ptr<InpOutPort> port = InpOutPort::open(whyNot);
+  std::unique_ptr<InpOutPort> port;
+  {
+    const AddedLibraryFolder added(open);
+    port = InpOutPort::open(whyNot);
+  }
   log.check(port != nullptr, "the open stand-in is used (\"" + whyNot + "\")");
   if (port != nullptr) {
     log.check(port->claim(0x378) && port->claim(0xD010), "ports 378h and D010h can be claimed");
@@ -249,8 +274,10 @@ int inpoutPortDevice(const Paths& paths, CheckLog& log) {
   // The programs' factory takes the library when it is usable, and only then.
   setEnvironmentHere("ZEKUCODE_STANDIN_TRACE", "");
   for (const Refusal& row : refusals) {
-    SetDllDirectoryA(row.folder->c_str());
+    const AddedLibraryFolder added(*row.folder);
+    if (row.currentFolder != nullptr) SetCurrentDirectoryA(row.currentFolder->c_str());
     const std::unique_ptr<PortDevice> chosen = makePlatformPortDevice();
+    SetCurrentDirectoryA(startFolder);
     log.check(dynamic_cast<InpOutPort*>(chosen.get()) == nullptr,
               std::string(row.what) + ": the platform device is the direct port");
     log.check(!chosen->claim(0x378), std::string(row.what) + ": which Wine refuses");
@@ -258,10 +285,9 @@ int inpoutPortDevice(const Paths& paths, CheckLog& log) {
                    std::string(row.reason) + "; GiveIO: the port instructions fault at 0378h",
                    std::string(row.what) + ": the reason names both ways");
   }
-  SetDllDirectoryA(open.c_str());
+  const AddedLibraryFolder added(open);
   const std::unique_ptr<PortDevice> chosen = makePlatformPortDevice();
   log.check(dynamic_cast<InpOutPort*>(chosen.get()) != nullptr,
             "the open stand-in: the platform device is InpOut32");
-  SetDllDirectoryA(nullptr);
   return 0;
 }
