@@ -19,6 +19,7 @@ constexpr const char* kGothicFaces[] = {
     "IPAGothic",
     "IPA\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF",  // IPAゴシック
 };
+constexpr const char* kMarkFace = "FreeSans";
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr int kLetterCount = 52;
 
@@ -64,11 +65,15 @@ DialogFont chooseDialogFont(int pointSize) {
       static_cast<int>(std::lround(static_cast<float>(pointSize) * dpi / kPointsPerInch));
 
   int faceCount = Fl::set_fonts(nullptr);
+  DialogFont font{FL_HELVETICA, pixelSize, "sans", FL_HELVETICA};
   for (const char* face : kGothicFaces) {
-    Fl_Font found;
-    if (findInstalledFace(face, faceCount, found)) return {found, pixelSize, face};
+    if (findInstalledFace(face, faceCount, font.face)) {
+      font.name = face;
+      break;
+    }
   }
-  return {FL_HELVETICA, pixelSize, "sans"};
+  if (!findInstalledFace(kMarkFace, faceCount, font.markFace)) font.markFace = font.face;
+  return font;
 }
 
 BaseUnits measureBaseUnits(const DialogFont& font) {

@@ -25,6 +25,8 @@ struct DialogFont {
   Fl_Font face;
   int pixelSize;
   std::string name;  // the face FLTK opened, for the record
+  // For the code field's line-break marks, which the gothic faces have no glyphs for.
+  Fl_Font markFace;
 };
 
 // MulDiv(units, base, divisor): rounded to the nearest pixel.
@@ -34,6 +36,7 @@ PixelRect controlRect(const ControlDefinition& control, BaseUnits units);
 PixelRect dialogRect(const DialogTemplateDefinition& dialog, BaseUnits units);
 
 // Needs the display. A Japanese gothic face when one is installed (IPA P Gothic, then IPA
-// Gothic), else FLTK's sans; pointSize at the screen's DPI (96 when it reports none).
+// Gothic), else FLTK's sans; pointSize at the screen's DPI (96 when it reports none). The
+// marks' face is FreeSans when installed, else the dialog face.
 DialogFont chooseDialogFont(int pointSize);
 BaseUnits measureBaseUnits(const DialogFont& font);

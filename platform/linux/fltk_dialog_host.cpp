@@ -1,5 +1,5 @@
-// The FLTK host: the window from the control table, keyboard behaviour of a Windows dialog,
-// message boxes with nested loops, the timer, the chooser and the file services.
+// The FLTK host: the window from the control table, the dialog's messages, the control texts
+// and checks, the timer, the chooser and the file services.
 #include "platform/linux/fltk_dialog_host.h"
 
 #include <FL/Fl.H>
@@ -10,10 +10,6 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Round_Button.H>
-#include <FL/Fl_Scrollbar.H>
-#include <FL/Fl_Text_Buffer.H>
-#include <FL/Fl_Text_Editor.H>
-#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include <algorithm>
@@ -24,19 +20,15 @@
 #include <string>
 
 #include "front_end/main_dialog.h"
+#include "platform/linux/code_editor.h"
+#include "platform/linux/dialog_widgets.h"
 #include "platform/linux/file_chooser.h"
+#include "platform/linux/message_box.h"
 #include "platform/linux/posix_files.h"
 #include "platform/linux/text_conversion.h"
 #include "platform/linux/window_icon.h"
 
 namespace {
-
-bool isEnterKey(int key) {
-  return key == FL_Enter || key == FL_KP_Enter;
-}
-bool hasModifier() {
-  return Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META) != 0;
-}
 
 // The main window: Enter that no control takes presses the default button (IDOK); Esc and the
 // window's Close come through the window callback as IDCANCEL.
@@ -55,118 +47,6 @@ class DialogWindow : public Fl_Double_Window {
 
  private:
   FltkDialogHost& host_;
-};
-
-// A push button that Enter presses while it has the focus, as a focused Windows button does.
-class PushButton : public Fl_Button {
- public:
-  PushButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h) {}
-  int handle(int event) override {
-    if (event == FL_KEYBOARD && Fl::focus() == this && isEnterKey(Fl::event_key()) &&
-        !hasModifier()) {
-      do_callback();
-      return 1;
-    }
-    return Fl_Button::handle(event);
-  }
-};
-
-// The multi-line code field: Enter inserts a line break (the editor's own binding), Tab and
-// Esc belong to the dialog. The vertical scroll bar is always there and there is none across,
-// as with an edit control that has WS_VSCROLL and ES_AUTOHSCROLL only.
-class CodeEditor : public Fl_Text_Editor {
- public:
-  CodeEditor(int x, int y, int w, int h) : Fl_Text_Editor(x, y, w, h) {}
-
-  int handle(int event) override {
-    if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
-      int key = Fl::event_key();
-      if (key == FL_Escape) return 0;
-      if (key == FL_Tab && !Fl::event_state(FL_CTRL)) return 0;
-    }
-    return Fl_Text_Editor::handle(event);
-  }
-
-  void resize(int x, int y, int w, int h) override {
-    Fl_Text_Editor::resize(x, y, w, h);
-    keepScrollBars();
-  }
-
-  void draw() override {
-    // The editor lays itself out again as lines come and go; put the bars back first.
-    if (mHScrollBar->visible() || !mVScrollBar->visible()) {
-      Fl_Text_Editor::resize(x(), y(), w(), h());
-      keepScrollBars();
-      damage(FL_DAMAGE_ALL);
-    }
-    Fl_Text_Editor::draw();
-    // Below the last line the editor drew (it counts its lines as if the bar across were
-    // there), the field's own background.
-    int stripTop = std::min(text_area.y + mNVisibleLines * mMaxsize, text_area.y + text_area.h);
-    int stripBottom = y() + h() - Fl::box_dy(box());
-    if (stripBottom > stripTop) {
-      fl_color(color());
-      fl_rectf(x() + Fl::box_dx(box()), stripTop, mVScrollBar->x() - x() - Fl::box_dx(box()),
-               stripBottom - stripTop);
-    }
-  }
-
- private:
-  void keepScrollBars() {
-    const int bar = scrollbar_width();
-    if (mHScrollBar->visible()) {
-      mHScrollBar->hide();
-      text_area.h += bar;
-    }
-    if (mVScrollBar->visible()) {
-      mVScrollBar->activate();
-    } else {
-      // Nothing to scroll: the bar stays, greyed, as a WS_VSCROLL edit control shows it.
-      text_area.w -= bar;
-      mVScrollBar->show();
-      mVScrollBar->deactivate();
-    }
-    mVScrollBar->resize(x() + w() - Fl::box_dx(box()) - bar, y() + Fl::box_dy(box()), bar,
-                        h() - Fl::box_dh(box()));
-  }
-};
-
-// The "LPT No" group box: an etched frame with its caption set into the top line. It takes no
-// events, so clicks reach the radio buttons inside it.
-class GroupFrame : public Fl_Widget {
- public:
-  GroupFrame(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
-  int handle(int) override { return 0; }
-
-  void draw() override {
-    fl_font(labelfont(), labelsize());
-    int textHeight = fl_height();
-    int lineY = y() + textHeight / 2;
-    fl_draw_box(FL_ENGRAVED_FRAME, x(), lineY, w(), h() - (lineY - y()), color());
-    if (label() == nullptr || label()[0] == '\0') return;
-    int textWidth = static_cast<int>(fl_width(label()));
-    int textX = x() + textHeight / 2 + 2;
-    fl_color(parent() != nullptr ? parent()->color() : FL_BACKGROUND_COLOR);
-    fl_rectf(textX - 2, y(), textWidth + 4, textHeight);
-    fl_color(labelcolor());
-    fl_draw(label(), textX, y() + textHeight - fl_descent());
-  }
-};
-
-// The text of a message box, drawn without FLTK's @-symbols so every character shows as is.
-class BoxText : public Fl_Widget {
- public:
-  BoxText(int x, int y, int w, int h, std::string text)
-      : Fl_Widget(x, y, w, h), text_(std::move(text)) {}
-  void draw() override {
-    fl_font(labelfont(), labelsize());
-    fl_color(labelcolor());
-    fl_draw(text_.c_str(), x(), y(), w(), h(), FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE, nullptr, 0);
-  }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
 };
 
 struct ControlBinding {
@@ -196,22 +76,12 @@ void onWindowClose(Fl_Widget*, void* data) {
                                               0);
 }
 
+// The table position of the control with this id; kControlCount for none.
 std::size_t controlIndex(int id) {
-  for (std::size_t i = 0; i < kControlCount; ++i) {
-    if (kDialogControls[i].id == id && id != kIdUnaddressed) return i;
-  }
-  return kControlCount;
+  const ControlDefinition* control = findControl(id);
+  return control != nullptr ? static_cast<std::size_t>(control - kDialogControls.data())
+                            : kControlCount;
 }
-
-// Message-box geometry in dialog units, as the Windows message box lays itself out.
-constexpr int kBoxButtonWidth = 50;
-constexpr int kBoxButtonHeight = 14;
-constexpr int kBoxMargin = 7;
-constexpr int kBoxButtonGap = 4;
-
-// The loops look at their end condition at least this often, also when it was met inside a
-// timeout callback and no event follows to wake them.
-constexpr double kLoopWakeSeconds = 0.5;
 
 }  // namespace
 
@@ -230,128 +100,6 @@ ControlKind controlKind(const ControlDefinition& control) {
   }
   return ControlKind::Label;
 }
-
-// One message box and its nested loop.
-class MessageBoxRun {
- public:
-  MessageBoxRun(FltkDialogHost& host, bool owned, const char* text, const char* caption,
-                std::uint32_t type)
-      : host_(host), owned_(owned), yesNo_(type == kBoxYesNo) {
-    std::string shown = cp932ToUtf8(text != nullptr ? text : "");
-    const DialogFont& font = host.font_;
-    BaseUnits units = host.units_;
-    fl_font(font.face, font.pixelSize);
-    int textWidth = 0;
-    int textHeight = 0;
-    fl_measure(shown.c_str(), textWidth, textHeight, 0);
-    textHeight = std::max(textHeight, fl_height());
-
-    int margin = dialogUnitsToPixels(kBoxMargin, units.x, 4);
-    int buttonWidth = dialogUnitsToPixels(kBoxButtonWidth, units.x, 4);
-    int buttonHeight = dialogUnitsToPixels(kBoxButtonHeight, units.y, 8);
-    int gap = dialogUnitsToPixels(kBoxButtonGap, units.x, 4);
-    int buttons = yesNo_ ? 2 : 1;
-    int buttonsWidth = buttons * buttonWidth + (buttons - 1) * gap;
-    int width = std::max(textWidth, buttonsWidth) + 2 * margin;
-    int height = margin + textHeight + margin + buttonHeight + margin;
-    int screenX, screenY, screenW, screenH;
-    Fl::screen_work_area(screenX, screenY, screenW, screenH);
-
-    window_ = new Fl_Double_Window(screenX + (screenW - width) / 2,
-                                   screenY + (screenH - height) / 2, width, height);
-    window_->copy_label(caption != nullptr ? caption : "");
-    window_->xclass("ZekucodeBox");
-    auto* textBox = new BoxText(margin, margin, width - 2 * margin, textHeight, shown);
-    textBox->labelfont(font.face);
-    textBox->labelsize(font.pixelSize);
-    int buttonX = (width - buttonsWidth) / 2;
-    int buttonY = height - margin - buttonHeight;
-    first_ = makeButton(buttonX, buttonY, buttonWidth, buttonHeight, yesNo_ ? "Yes" : "OK",
-                        yesNo_ ? kAnswerYes : kAnswerOk);
-    if (yesNo_) {
-      first_->shortcut('y');
-      makeButton(buttonX + buttonWidth + gap, buttonY, buttonWidth, buttonHeight, "No", kAnswerNo)
-          ->shortcut('n');
-    }
-    window_->end();
-    window_->callback(onClose, this);
-    if (owned_) window_->set_modal();
-  }
-
-  ~MessageBoxRun() { delete window_; }
-
-  std::int32_t run() {
-    FltkDialogHost* host = &host_;
-    Fl_Window* previousTop = host->topBox_;
-    ++host->openBoxes_;
-    host->topBox_ = window_;
-    window_->show();
-    first_->take_focus();
-    host->log("box %s %s", owned_ ? "owned" : "unowned", escaped().c_str());
-    while (answer_ == 0) {
-      if (host->ended_) {
-        // The dialog ended under this box (Esc in the main window): the box goes with it.
-        answer_ = yesNo_ ? kAnswerNo : kAnswerOk;
-        break;
-      }
-      Fl::wait(kLoopWakeSeconds);
-    }
-    window_->hide();
-    host->topBox_ = previousTop;
-    --host->openBoxes_;
-    host->log("box-closed %d", answer_);
-    return answer_;
-  }
-
- private:
-  Fl_Button* makeButton(int x, int y, int w, int h, const char* text, std::int32_t answer) {
-    auto* button = new PushButton(x, y, w, h);
-    button->copy_label(text);
-    button->labelfont(host_.font_.face);
-    button->labelsize(host_.font_.pixelSize);
-    button->callback(onButton, reinterpret_cast<void*>(static_cast<std::intptr_t>(answer)));
-    return button;
-  }
-
-  static void onButton(Fl_Widget* button, void* answer) {
-    auto* run = static_cast<MessageBoxRun*>(button->window()->user_data());
-    run->answer(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(answer)));
-  }
-
-  // Esc and the Close command answer OK; a Yes/No box has neither, as on Windows.
-  static void onClose(Fl_Widget*, void* data) {
-    auto* run = static_cast<MessageBoxRun*>(data);
-    if (!run->yesNo_) run->answer(kAnswerOk);
-  }
-
-  // Hiding the box also wakes the loop, whichever callback gave the answer.
-  void answer(std::int32_t value) {
-    answer_ = value;
-    window_->hide();
-  }
-
-  std::string escaped() const {
-    std::string out;
-    for (const char* p = text(); *p != '\0'; ++p) {
-      if (*p == '\n') {
-        out += "\\n";
-      } else if (*p == '\\') {
-        out += "\\\\";
-      } else {
-        out += *p;
-      }
-    }
-    return out;
-  }
-  const char* text() const { return static_cast<BoxText*>(window_->child(0))->text().c_str(); }
-
-  FltkDialogHost& host_;
-  bool owned_;
-  bool yesNo_;
-  Fl_Double_Window* window_ = nullptr;
-  Fl_Button* first_ = nullptr;
-  std::int32_t answer_ = 0;
-};
 
 FltkDialogHost::FltkDialogHost(DialogProcedure procedure) : procedure_(procedure) {
   for (TimerSlot& slot : timers_) slot.host = this;
@@ -470,10 +218,7 @@ bool FltkDialogHost::openDialog(const char* templateName) {
       }
       case ControlKind::CodeEdit: {
         auto* editor = new CodeEditor(r.x, r.y, r.w, r.h);
-        codeBuffer_ = new Fl_Text_Buffer();
-        editor->buffer(codeBuffer_);
-        editor->textfont(font_.face);
-        editor->textsize(font_.pixelSize);
+        editor->useFonts(font_.face, font_.pixelSize, font_.markFace);
         widget = editor;
         break;
       }
@@ -516,10 +261,6 @@ void FltkDialogHost::closeDialog() {
   delete window_;  // and its controls
   window_ = nullptr;
   widgets_.fill(nullptr);
-  if (codeBuffer_ != nullptr) {
-    delete codeBuffer_;
-    codeBuffer_ = nullptr;
-  }
   Fl::flush();
 }
 
@@ -542,12 +283,8 @@ std::uint32_t FltkDialogHost::getItemText(DialogHandle dialog, int id, char* buf
   Fl_Widget* widget = dialog == window_ ? control(id) : nullptr;
   if (widget == nullptr) return copyLimited("", buffer, limit);
   switch (controlKind(kDialogControls[controlIndex(id)])) {
-    case ControlKind::CodeEdit: {
-      char* text = codeBuffer_->text();
-      std::uint32_t count = editorTextToCode(text, buffer, limit);
-      std::free(text);
-      return count;
-    }
+    case ControlKind::CodeEdit:
+      return copyLimited(static_cast<CodeEditor*>(widget)->bytes().c_str(), buffer, limit);
     case ControlKind::LineEdit:
       return copyLimited(static_cast<Fl_Input*>(widget)->value(), buffer, limit);
     default:
@@ -560,13 +297,9 @@ void FltkDialogHost::setItemText(DialogHandle dialog, int id, const char* text) 
   if (widget == nullptr) return;
   if (text == nullptr) text = "";
   switch (controlKind(kDialogControls[controlIndex(id)])) {
-    case ControlKind::CodeEdit: {
-      codeBuffer_->text(codeTextToEditor(text).c_str());
-      auto* editor = static_cast<Fl_Text_Editor*>(widget);
-      editor->insert_position(0);
-      editor->show_insert_position();
+    case ControlKind::CodeEdit:
+      static_cast<CodeEditor*>(widget)->setBytes(text);
       break;
-    }
     case ControlKind::LineEdit:
       static_cast<Fl_Input*>(widget)->value(text);
       break;
@@ -611,8 +344,7 @@ std::int32_t FltkDialogHost::messageBox(DialogHandle owner, const char* text, co
     font_ = chooseDialogFont(kDialogTemplate.fontPointSize);
     units_ = measureBaseUnits(font_);
   }
-  MessageBoxRun box(*this, owner != nullptr && owner == window_, text, caption, type);
-  return box.run();
+  return runMessageBox(*this, owner != nullptr && owner == window_, text, caption, type);
 }
 
 void FltkDialogHost::onTimer(void* data) {

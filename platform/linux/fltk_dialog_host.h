@@ -14,7 +14,6 @@
 
 class Fl_Widget;
 class Fl_Window;
-class Fl_Text_Buffer;
 
 using DialogProcedure = std::intptr_t (*)(DialogHandle dialog, std::uint32_t message,
                                           std::uintptr_t wParam, std::intptr_t lParam);
@@ -103,7 +102,6 @@ class FltkDialogHost : public DialogServices {
 
   DialogProcedure procedure_;
   Fl_Window* window_ = nullptr;
-  Fl_Text_Buffer* codeBuffer_ = nullptr;
   std::array<Fl_Widget*, kControlCount> widgets_{};
   DialogFont font_{};
   BaseUnits units_{};

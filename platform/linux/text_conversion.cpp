@@ -1,38 +1,10 @@
-// Line-break and code-page conversion at the boundary between the dialog and FLTK.
+// Text limits and the code page of message texts, between the dialog and FLTK.
 #include "platform/linux/text_conversion.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstring>
-
-std::string codeTextToEditor(const char* text) {
-  std::string out;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\r') {
-      out += '\n';
-      if (p[1] == '\n') ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
-
-std::uint32_t editorTextToCode(const char* editorText, char* buffer, std::int32_t limit) {
-  if (limit < 1) return 0;
-  const std::uint32_t room = static_cast<std::uint32_t>(limit) - 1;
-  std::uint32_t count = 0;
-  for (const char* p = editorText; *p != '\0' && count < room; ++p) {
-    if (*p == '\n') {
-      buffer[count++] = '\r';
-      if (count == room) break;
-    }
-    buffer[count++] = *p;
-  }
-  buffer[count] = '\0';
-  return count;
-}
 
 std::uint32_t copyLimited(const char* text, char* buffer, std::int32_t limit) {
   if (limit < 1) return 0;

@@ -23,13 +23,16 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "common/app_state.h"
 #include "front_end/dialog_template.h"
 #include "front_end/help_text.h"
 #include "front_end/main_dialog.h"
 #include "front_end/program_texts.h"
+#include "tests/linux/random_code_bytes.h"
 #include "tests/linux/xvfb_session.h"
 
 namespace {
@@ -313,6 +316,91 @@ TEST_F(HostTest, ControlTextsGoInAndOutAsTheDialogExpects) {
     host_->setItemInt(dialog_, kIdSecondsField, c.value, c.isSigned);
     EXPECT_EQ(text(kIdSecondsField), c.shown);
   }
+}
+
+// Every byte string the dialog sets into the code field comes back from it unchanged, up to
+// the limit the dialog reads it with.
+TEST_F(HostTest, TheCodeFieldGivesBackEveryByteStringItIsGiven) {
+  const std::uint32_t seed = testing::UnitTest::GetInstance()->random_seed();
+  std::mt19937 random(seed);
+  std::vector<char> buffer(kCodeTextSize);
+  const auto limit = static_cast<std::int32_t>(buffer.size());
+  for (int round = 0; round < 300; ++round) {
+    const std::string bytes = randomCodeBytes(random, random() % 600, round % 2 == 1);
+    host_->setItemText(dialog_, kIdCodeField, bytes.c_str());
+    std::uint32_t count = host_->getItemText(dialog_, kIdCodeField, buffer.data(), limit);
+    ASSERT_EQ(std::string(buffer.data(), count), bytes) << "seed " << seed << ", round " << round;
+  }
+  // A full field, and one byte more than the dialog reads.
+  for (std::size_t length : {kCodeTextSize - 1, kCodeTextSize}) {
+    const std::string bytes = randomCodeBytes(random, length, true);
+    host_->setItemText(dialog_, kIdCodeField, bytes.c_str());
+    std::uint32_t count = host_->getItemText(dialog_, kIdCodeField, buffer.data(), limit);
+    EXPECT_EQ(std::string(buffer.data(), count), bytes.substr(0, kCodeTextSize - 1))
+        << "seed " << seed;
+  }
+}
+
+// After an edit the field shows what its bytes now say, and the cursor stays where the user
+// was typing.
+TEST_F(HostTest, EditsNextToMarksAndRawBytesShowTheBytesTheyMake) {
+  const std::string cr = "\xE2\x90\x8D";
+  const std::string lf = "\xE2\x90\x8A";
+  struct Key {
+    int key;
+    const char* text;
+  };
+  struct Case {
+    const char* what;
+    std::string set;
+    int cursor;  // a position in the editor's text (bytes of UTF-8)
+    std::vector<Key> keys;
+    std::string bytes;
+    std::string shown;
+  };
+  const Key backSpace{FL_BackSpace, "\b"};
+  const Key del{FL_Delete, ""};
+  const std::vector<Case> cases = {
+      {"what stood between a CR and an LF is deleted: they are a line break",
+       "A\rX\nB",
+       5,
+       {backSpace, {'Z', "Z"}},
+       "A\r\nZB",
+       "A\nZB"},
+      {"a mark is deleted as one character", "A\nB", 1, {del}, "AB", "AB"},
+      {"the byte typed after a lone lead byte is its trail byte",
+       "\x82 ",
+       3,
+       {{'`', "`"}, {'x', "x"}},
+       "\x82`x ",
+       "\xEF\xBC\xA1x "},  // U+FF21
+      {"a character code page 932 has none for", "", 0, {{0xE9, "\xC3\xA9"}}, "?", "?"},
+      {"Enter in front of a CR mark", "A\rB", 1, {{FL_Enter, "\r"}}, "A\r\n\rB", "A\n" + cr + "B"},
+  };
+  auto* editor = static_cast<Fl_Text_Editor*>(host_->control(kIdCodeField));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_->setItemText(dialog_, kIdCodeField, c.set.c_str());
+    ASSERT_TRUE(editor->take_focus());
+    editor->insert_position(c.cursor);
+    for (const Key& key : c.keys) pressKey(window_, key.key, key.text);
+    EXPECT_EQ(text(kIdCodeField), c.bytes);
+    char* shown = editor->buffer()->text();
+    EXPECT_EQ(std::string(shown), c.shown);
+    std::free(shown);
+  }
+
+  // Pasted text: its CR LF is a line break, a CR alone stays a CR.
+  host_->setItemText(dialog_, kIdCodeField, "");
+  ASSERT_TRUE(editor->take_focus());
+  Fl::e_text = const_cast<char*>("x\r\ny\rz");
+  Fl::e_length = 6;
+  Fl::e_clipboard_type = Fl::clipboard_plain_text;
+  editor->handle(FL_PASTE);
+  EXPECT_EQ(text(kIdCodeField), "x\r\ny\rz");
+  char* shown = editor->buffer()->text();
+  EXPECT_EQ(std::string(shown), "x\ny" + cr + "z");
+  std::free(shown);
 }
 
 TEST_F(HostTest, ChecksAreSetOneButtonAtATimeButAClickMovesTheRadioGroup) {

@@ -1,79 +1,152 @@
-// The Linux host's conversions that need no display: line breaks and code page at the code
-// field, text limits, dialog units, the chooser's filter list and default extension.
+// The Linux host's conversions that need no display: the code field's bytes and the editor's
+// text, text limits, dialog units, the chooser's filter list and default extension.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "common/app_state.h"
 #include "front_end/dialog_template.h"
+#include "platform/linux/code_field_text.h"
 #include "platform/linux/dialog_layout.h"
 #include "platform/linux/file_chooser.h"
 #include "platform/linux/fltk_dialog_host.h"
 #include "platform/linux/text_conversion.h"
+#include "tests/linux/random_code_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(CodeFieldTextTest, LineBreaksBecomeTheEditorsAndComeBackAsCrLf) {
+// The marks and the private-use code points, as UTF-8.
+const std::string kCrMark = "\xE2\x90\x8D";  // U+240D
+const std::string kLfMark = "\xE2\x90\x8A";  // U+240A
+std::string rawByte(unsigned char byte) {
+  const char32_t c = kRawByteBase + byte;
+  return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+          static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+TEST(CodeFieldTextTest, TheEditorShowsEveryByteAndGivesItBack) {
   struct Case {
     const char* what;
-    const char* set;     // what the dialog puts into the field
-    const char* shown;   // the editor's text
-    const char* gotten;  // what the dialog reads back
+    std::string bytes;  // what the dialog puts into the field and reads back
+    std::string shown;  // the editor's text
   };
   const std::vector<Case> cases = {
-      {"CR LF", "801F1234,1234 a\r\n301F1233,0012", "801F1234,1234 a\n301F1233,0012",
-       "801F1234,1234 a\r\n301F1233,0012"},
-      {"a trailing CR LF", "A\r\n", "A\n", "A\r\n"},
-      {"an empty line", "A\r\n\r\nB", "A\n\nB", "A\r\n\r\nB"},
-      {"LF alone", "A\nB", "A\nB", "A\r\nB"},
-      {"CR alone", "A\rB", "A\nB", "A\r\nB"},
-      {"CR CR LF", "A\r\r\nB", "A\n\nB", "A\r\n\r\nB"},
-      {"LF CR", "A\n\rB", "A\n\nB", "A\r\n\r\nB"},
-      {"bytes above 0x7F pass", "\x82\xA0\r\n", "\x82\xA0\n", "\x82\xA0\r\n"},
-      {"empty", "", "", ""},
+      {"CR LF is the line break", "801F1234,1234 a\r\n301F1233,0012",
+       "801F1234,1234 a\n301F1233,0012"},
+      {"a trailing CR LF", "A\r\n", "A\n"},
+      {"an empty line", "A\r\n\r\nB", "A\n\nB"},
+      {"LF alone", "A\nB", "A" + kLfMark + "B"},
+      {"CR alone", "A\rB", "A" + kCrMark + "B"},
+      {"CR CR LF", "A\r\r\nB", "A" + kCrMark + "\nB"},
+      {"LF CR", "A\n\rB", "A" + kLfMark + kCrMark + "B"},
+      {"CR LF LF", "\r\n\n", "\n" + kLfMark},
+      {"Shift-JIS", "\x8B\xE6\x90\xD8\x82\xE8", "区切り"},
+      {"half-width katakana", "\xB1\xDF", "ｱﾟ"},
+      {"the user-defined area", "\xF0\x40", "\xEE\x80\x80"},  // U+E000
+      {"bytes that are no character", "\x80\xA0\xFD\xFE\xFF",
+       rawByte(0x80) + rawByte(0xA0) + rawByte(0xFD) + rawByte(0xFE) + rawByte(0xFF)},
+      {"a lead byte at the end", "A\x82", "A" + rawByte(0x82)},
+      {"a lead byte before a line break", "\x82\r\n\x82\n",
+       rawByte(0x82) + "\n" + rawByte(0x82) + kLfMark},
+      {"a lead byte before a byte that cannot follow it", "\x82 \x81\x7F",
+       rawByte(0x82) + " " + rawByte(0x81) + "\x7F"},
+      // Characters with two codes: the one that UTF-8 gives back shows as the character, the
+      // other as its two bytes.
+      {"NEC-selected IBM extension", "\xED\x40\xFA\x5C",
+       rawByte(0xED) + rawByte(0x40) + "\xE7\xBA\x8A"},  // 0xFA5C is U+7E8A
+      {"a well-formed pair that is no character",
+       "\x82\x41"
+       "A",
+       rawByte(0x82) + rawByte(0x41) + "A"},
+      {"NEC row 13", "\x87\x90\x81\xE0", rawByte(0x87) + rawByte(0x90) + "\xE2\x89\x92"},
+      {"backslash, tilde and controls", "\\~\x01\t\x1F\x7F", "\\~\x01\t\x1F\x7F"},
+      {"empty", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string shown = codeTextToEditor(c.set);
+    const std::string shown = codeBytesToEditorText(c.bytes);
     EXPECT_EQ(shown, c.shown);
-    char buffer[64];
-    std::uint32_t count = editorTextToCode(shown.c_str(), buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, c.gotten);
-    EXPECT_EQ(count, std::string(c.gotten).size());
+    EXPECT_EQ(editorTextToCodeBytes(shown), c.bytes);
   }
 }
 
-TEST(CodeFieldTextTest, TheLimitCountsTheCrLfTheDialogSees) {
+TEST(CodeFieldTextTest, WhatAUserPutsIntoTheEditorBecomesBytes) {
   struct Case {
-    const char* editor;
+    const char* what;
+    std::string typed;  // editor text that did not come from bytes
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"Enter", "A\nB", "A\r\nB"},
+      {"pasted CR LF", "A\r\nB", "A\r\nB"},
+      {"a pasted CR alone", "A\rB\r", "A\rB\r"},
+      {"a CR mark before an LF mark is a line break", "A" + kCrMark + kLfMark, "A\r\n"},
+      {"a raw lead byte before its trail byte", rawByte(0x82) + "`", "\x82`"},
+      {"full-width letters", "Ａ８", "\x82\x60\x82\x57"},
+      {"a character CP932 has no code for", "caf\xC3\xA9 \xF0\x9F\x98\x80", "caf? ?"},
+      {"a character CP932 writes as another", "\xC2\xA5", "\\"},  // U+00A5
+      {"ill-formed UTF-8", "A\xC3", "A?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(editorTextToCodeBytes(c.typed), c.bytes);
+  }
+}
+
+// Random byte strings up to the code-text buffer's 102,399 characters.
+TEST(CodeFieldTextTest, RandomBytesComeBackUnchanged) {
+  constexpr std::size_t kFieldLimit = kCodeTextSize - 1;
+  const std::uint32_t seed = testing::UnitTest::GetInstance()->random_seed();
+  std::mt19937 random(seed);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string bytes = randomCodeBytes(random, random() % 200, round % 2 == 1);
+    const std::string shown = codeBytesToEditorText(bytes);
+    ASSERT_EQ(editorTextToCodeBytes(shown), bytes) << "seed " << seed << ", round " << round;
+    // What the editor shows is already what the bytes say: an edit elsewhere rewrites nothing.
+    ASSERT_EQ(codeBytesToEditorText(editorTextToCodeBytes(shown)), shown) << "round " << round;
+  }
+  for (bool fromPieces : {false, true}) {
+    const std::string bytes = randomCodeBytes(random, kFieldLimit, fromPieces);
+    EXPECT_EQ(editorTextToCodeBytes(codeBytesToEditorText(bytes)), bytes) << "seed " << seed;
+  }
+}
+
+TEST(CodeFieldTextTest, MarksAndRawBytesHaveTheirOwnStyle) {
+  EXPECT_EQ(editorTextStyles("A" + kCrMark + "\xC3\xA9" + rawByte(0x80) + kLfMark), "ABBBAACCCBBB");
+  EXPECT_EQ(editorTextStyles(""), "");
+}
+
+TEST(TextLimitTest, ATextIsCutAsGetDlgItemTextACutsIt) {
+  struct Case {
+    const char* text;
     std::int32_t limit;
     const char* gotten;
   };
-  // GetDlgItemTextA: at most limit-1 characters, then the NUL; a CR LF can be cut in two.
+  // At most limit-1 characters, then the NUL; a CR LF can be cut in two.
   const std::vector<Case> cases = {
-      {"AB\nCD", 6, "AB\r\nC"}, {"AB\nCD", 4, "AB\r"}, {"AB\nCD", 3, "AB"},
-      {"AB\nCD", 1, ""},        {"\n\n", 4, "\r\n\r"},
+      {"AB\r\nCD", 6, "AB\r\nC"}, {"AB\r\nCD", 4, "AB\r"}, {"AB\r\nCD", 3, "AB"},
+      {"AB\r\nCD", 1, ""},        {"AB", 9, "AB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.limit));
     char buffer[16];
     std::memset(buffer, 'x', sizeof buffer);
-    std::uint32_t count = editorTextToCode(c.editor, buffer, c.limit);
+    std::uint32_t count = copyLimited(c.text, buffer, c.limit);
     EXPECT_STREQ(buffer, c.gotten);
     EXPECT_EQ(count, std::string(c.gotten).size());
     EXPECT_EQ(buffer[count + 1], 'x') << "wrote past the NUL";
   }
   char untouched[4] = "abc";
-  EXPECT_EQ(editorTextToCode("AB", untouched, 0), 0u);
+  EXPECT_EQ(copyLimited("AB", untouched, 0), 0u);
   EXPECT_STREQ(untouched, "abc");
-  EXPECT_EQ(copyLimited("ABCDEF", untouched, 3), 2u);
-  EXPECT_STREQ(untouched, "AB");
 }
 
 TEST(MessageTextTest, ShiftJisShowsAsUtf8) {
