@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "adapter_link/port_device.h"
+#include "platform/linux/port_failure_report.h"
 #include "platform/linux/window_program.h"
 #include "platform/platform_port.h"
 #include "platform/port_names.h"
@@ -37,8 +38,9 @@ int main(int argc, char** argv) {
     arguments[1] = portText.data();
   }
 
-  const std::unique_ptr<PortDevice> port = makePlatformPortDevice();
-  usePortDevice(port.get());
+  const std::unique_ptr<PortDevice> device = makePlatformPortDevice();
+  PortFailureReport port(*device, kProgram.name, stderr);
+  usePortDevice(&port);
   int result = runWindowProgram(kProgram, argc, arguments.data());
   usePortDevice(nullptr);
   return result;

@@ -81,6 +81,21 @@ std::string portAddressText(unsigned long address) {
   return text;
 }
 
+std::string noParallelPortAt(unsigned long address, const std::vector<ParallelPort>& ports) {
+  std::string reason = "no parallel port at " + portAddressText(address);
+  if (ports.empty()) {
+    return reason +
+           " \u2014 load the port hardware driver (modprobe parport_pc; name parport_pc in a "
+           "file in /etc/modules-load.d/ to load it at every start)";
+  }
+  reason += " (this machine's:";
+  for (const ParallelPort& port : ports) {
+    reason += ' ';
+    reason += port.base ? portAddressText(*port.base) : std::string("unknown");
+  }
+  return reason + ")";
+}
+
 std::string parallelPortDevice(const std::string& devRoot, unsigned long number) {
   return devRoot + "/" + kPortPrefix + std::to_string(number);
 }

@@ -21,6 +21,10 @@ std::vector<ParallelPort> readParallelPorts(const std::string& procRoot);
 // "0x378", as messages write a port address.
 std::string portAddressText(unsigned long address);
 
+// Why no port has this address, given the ports there are: their addresses, or, with none at
+// all, the port hardware driver to load and how to keep it loaded.
+std::string noParallelPortAt(unsigned long address, const std::vector<ParallelPort>& ports);
+
 // The device node of port N under devRoot.
 std::string parallelPortDevice(const std::string& devRoot, unsigned long number);
 

@@ -9,12 +9,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "adapter_link/port_registers.h"
 #include "platform/linux/parallel_ports.h"
@@ -43,14 +45,6 @@ class SystemPpdevDriver : public PpdevDriver {
   }
   void close(int fd) override { ::close(fd); }
 };
-
-// The lowest N whose parportN has this base address.
-std::optional<unsigned long> findPortNumber(const std::string& procRoot, std::uint16_t base) {
-  for (const ParallelPort& port : readParallelPorts(procRoot)) {
-    if (port.base && *port.base == base) return port.number;
-  }
-  return std::nullopt;
-}
 
 void onClaimTimer(int) {}
 
@@ -146,12 +140,16 @@ PpdevPort::Claim PpdevPort::take(std::uint16_t dataAddress, std::uint32_t waitMi
   }
   release();
 
-  std::optional<unsigned long> number = findPortNumber(procRoot_, dataAddress);
-  if (!number) {
-    failureReason_ = "no parallel port at " + portAddressText(dataAddress);
+  // The lowest N whose parportN has this base address.
+  const std::vector<ParallelPort> ports = readParallelPorts(procRoot_);
+  auto match = std::find_if(ports.begin(), ports.end(), [&](const ParallelPort& port) {
+    return port.base && *port.base == dataAddress;
+  });
+  if (match == ports.end()) {
+    failureReason_ = noParallelPortAt(dataAddress, ports);
     return Claim::Failed;
   }
-  std::string path = parallelPortDevice(devRoot_, *number);
+  std::string path = parallelPortDevice(devRoot_, match->number);
 
   int fd = driver_.open(path.c_str());
   if (fd < 0) {

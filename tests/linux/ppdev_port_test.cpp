@@ -34,7 +34,8 @@ struct MappingCase {
   const char* what;
   std::vector<PortEntry> ports;
   std::uint16_t base;
-  const char* device;  // parportN opened, or null when the claim must fail
+  const char* device;       // parportN opened, or null when the claim must fail
+  const char* reason = "";  // why it failed
 };
 
 TEST(PpdevPortTest, FindsTheDeviceWhoseBaseAddressMatches) {
@@ -61,9 +62,29 @@ TEST(PpdevPortTest, FindsTheDeviceWhoseBaseAddressMatches) {
        {{"parport0", "junk\n"}, {"parport1", nullptr}, {"parport4", "888\t1912\n"}},
        0x378,
        "parport4"},
-      {"base_hi does not count", {{"parport0", "1912\t888\n"}}, 0x378, nullptr},
-      {"no port at that base", {{"parport0", "888\t1912\n"}}, 0x278, nullptr},
-      {"no parport entry at all", {}, 0x378, nullptr},
+      {"base_hi does not count",
+       {{"parport0", "1912\t888\n"}},
+       0x378,
+       nullptr,
+       "no parallel port at 0x378 (this machine's: 0x778)"},
+      {"no port at that base",
+       {{"parport1", "888\t1912\n"}, {"parport0", "956\t0\n"}},
+       0x278,
+       nullptr,
+       "no parallel port at 0x278 (this machine's: 0x3BC 0x378)"},
+      // No port hardware known to the kernel: parport_pc is not loaded, or parport itself.
+      {"only the default entry",
+       {{"default", nullptr}},
+       0x378,
+       nullptr,
+       "no parallel port at 0x378 \u2014 load the port hardware driver (modprobe parport_pc; "
+       "name parport_pc in a file in /etc/modules-load.d/ to load it at every start)"},
+      {"no parport entry at all",
+       {},
+       0x378,
+       nullptr,
+       "no parallel port at 0x378 \u2014 load the port hardware driver (modprobe parport_pc; "
+       "name parport_pc in a file in /etc/modules-load.d/ to load it at every start)"},
   };
   for (const MappingCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,10 +102,8 @@ TEST(PpdevPortTest, FindsTheDeviceWhoseBaseAddressMatches) {
       EXPECT_STREQ(port.failureReason(), "");
       EXPECT_EQ(driver.calls, (Calls{"open " + path, "PPCLAIM fd7", "PPDATADIR fd7 0"}));
     } else {
-      char reason[64];
-      std::snprintf(reason, sizeof reason, "no parallel port at 0x%X", c.base);
       EXPECT_FALSE(claimed);
-      EXPECT_STREQ(port.failureReason(), reason);
+      EXPECT_STREQ(port.failureReason(), c.reason);
       EXPECT_TRUE(driver.calls.empty());
     }
   }
@@ -230,7 +249,7 @@ TEST_F(ClaimedPortTest, KeepsThePortForTheSameBaseAndSwapsItForAnother) {
   driver_.calls.clear();
   EXPECT_FALSE(port_.claim(0x3BC));
   EXPECT_EQ(driver_.calls, (Calls{"PPRELEASE fd8", "close 8"}));
-  EXPECT_STREQ(port_.failureReason(), "no parallel port at 0x3BC");
+  EXPECT_STREQ(port_.failureReason(), "no parallel port at 0x3BC (this machine's: 0x378 0x278)");
   EXPECT_EQ(port_.devicePath(), "");
 
   // And the next good claim clears the reason.
@@ -366,7 +385,8 @@ TEST(PpdevPortTest, TheLinkDrivesThePortThroughSelectPort) {
   EXPECT_EQ(appState.selectedPort, 0);
   EXPECT_EQ(exchangeFirstNibble(0x5, 100), -10);
   EXPECT_EQ(driver.calls, (Calls{"PPRELEASE fd7", "close 7"}));
-  EXPECT_STREQ(currentPortDevice()->failureReason(), "no parallel port at 0x3BC");
+  EXPECT_STREQ(currentPortDevice()->failureReason(),
+               "no parallel port at 0x3BC (this machine's: 0x378)");
   usePortDevice(nullptr);
 }
 

@@ -64,7 +64,13 @@ class SimWindow {
     std::vector<char*> argv;
     for (std::string& arg : argStrings) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    const std::string errorPath = stderrPath().string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
   }
 
   ~SimWindow() {
@@ -77,6 +83,7 @@ class SimWindow {
   bool started() const { return pid_ > 0; }
   fs::path memoryPath() const { return dir_ / "console.bin"; }
   fs::path logPath() const { return dir_ / "window.log"; }
+  fs::path stderrPath() const { return dir_ / "stderr.txt"; }
 
   std::vector<std::string> logLines() const {
     std::vector<std::string> lines;
@@ -325,7 +332,8 @@ TEST_F(WindowEndToEndTest, TheCommandLinesPortAutoRunAndEscWhileItRuns) {
 }
 
 // The ppdev program on a machine where no adapter answers at 378h (no parallel port here, or
-// one with nothing on it): the check at start says so, and the window opens all the same.
+// one with nothing on it): the check at start says so, and the window opens all the same. Why
+// the port could not be used goes to stderr at start-up and at the first failed CODE SET.
 TEST_F(WindowEndToEndTest, ThePortProgramWithoutAnAdapterReportsNoResponseAndOpens) {
   SimWindow program(dir_, {}, "none", ZEKUCODE_PORT_PROGRAM);
   ASSERT_TRUE(program.started());
@@ -338,9 +346,27 @@ TEST_F(WindowEndToEndTest, ThePortProgramWithoutAnAdapterReportsNoResponseAndOpe
   expectTableGeometry(program);
   std::string window = SimWindow::findWindow("^Zekucode$");
   ASSERT_FALSE(window.empty());
+
+  SimWindow::clickAt(window, at(kCodeField));
+  runTool({"xdotool", "type", "--delay", "5", "801F0000,1234"});
+  for (int codeSet = 1; codeSet <= 2; ++codeSet) {
+    SimWindow::clickAt(window, at(kCodeSet));
+    ASSERT_EQ(program.waitForLine("box ", 1 + codeSet), "box unowned ERR NO RESPONSE");
+    SimWindow::pointAt(SimWindow::findWindow("^ZekucodeBox$"));
+    runTool({"xdotool", "key", "Return"});
+    ASSERT_EQ(program.waitForLine("box-closed", 1 + codeSet), "box-closed 1");
+  }
   SimWindow::pointAt(window);
   runTool({"xdotool", "key", "Escape"});
   EXPECT_EQ(program.waitForExit(10s), 0);
+
+  std::vector<std::string> told;
+  std::istringstream errors(readFile(program.stderrPath()));
+  for (std::string line; std::getline(errors, line);) told.push_back(line);
+  ASSERT_EQ(told.size(), 2u) << readFile(program.stderrPath());
+  EXPECT_EQ(told[0], told[1]);
+  EXPECT_EQ(told[0].rfind("zekucode: ", 0), 0u) << told[0];
+  EXPECT_NE(told[0].find("0x378"), std::string::npos) << told[0];
 }
 
 }  // namespace
