@@ -8,7 +8,6 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
-#include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/x.H>
 
@@ -21,6 +20,7 @@
 
 #include "front_end/main_dialog.h"
 #include "platform/linux/code_editor.h"
+#include "platform/linux/code_file_chooser.h"
 #include "platform/linux/dialog_widgets.h"
 #include "platform/linux/file_chooser.h"
 #include "platform/linux/message_box.h"
@@ -166,9 +166,6 @@ bool FltkDialogHost::openDialog(const char* templateName) {
   ended_ = false;
   result_ = 0;
 
-  // FLTK's own chooser runs its loop through Fl::wait, so timer ticks still come while it is
-  // open; the GTK one would hold them back until the next GTK event.
-  Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
   fl_open_display();
   font_ = chooseDialogFont(kDialogTemplate.fontPointSize);
   units_ = measureBaseUnits(font_);
@@ -395,40 +392,29 @@ void FltkDialogHost::invalidate(DialogHandle dialog) {
 }
 
 bool FltkDialogHost::chooseFile(const FileChooserRequest& request) {
-  Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
-  const bool mustExist = (request.flags & kChooserFileMustExist) != 0;
-  // Without must-exist the Open dialog takes a new name; FLTK's chooser does that only in its
-  // save mode (which asks nothing about existing files unless told to).
-  Fl_Native_File_Chooser chooser(mustExist ? Fl_Native_File_Chooser::BROWSE_FILE
-                                           : Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
-  chooser.title(request.title);
-  std::string filters = fltkFilterList(request.filter);
-  if (!filters.empty()) chooser.filter(filters.c_str());
+  ChooserSettings settings{};
+  settings.title = request.title;
+  settings.filters = fltkFilterList(request.filter);
   // nFilterIndex 0 (no custom filter) and 1 both mean the first pair.
-  chooser.filter_value(request.filterIndex > 0 ? static_cast<int>(request.filterIndex) - 1 : 0);
-
-  std::string preset = request.file != nullptr ? request.file : "";
+  settings.filterIndex = request.filterIndex > 0 ? static_cast<int>(request.filterIndex) - 1 : 0;
+  settings.preset = request.file != nullptr ? request.file : "";
+  // Without must-exist the Open dialog takes a new name.
+  settings.existingOnly = (request.flags & kChooserFileMustExist) != 0;
+  const bool onDesktop = desktopChooserAvailable();
   for (;;) {
-    if (!preset.empty()) {
-      // FLTK's chooser reads a preset name without folder against the working directory, so
-      // it gets the whole path.
-      std::string directory = std::filesystem::path(preset).parent_path().string();
-      chooser.directory(directory.empty() ? nullptr : directory.c_str());
-      chooser.preset_file(preset.c_str());
-    }
-    if (chooser.show() != 0 || chooser.filename() == nullptr || chooser.filename()[0] == '\0') {
-      return false;
-    }
-    std::string chosen = withDefaultExtension(chooser.filename(), request.defaultExtension);
-    if (mustExist && !isExistingFile(chosen)) {
+    std::string chosen = onDesktop ? runDesktopChooser(settings) : runFltkChooser(settings);
+    if (chosen.empty()) return false;
+    chosen = withDefaultExtension(chosen, request.defaultExtension);
+    if (settings.existingOnly && !isExistingFile(chosen)) {
       std::string message = chosen + "\nFile not found.";
       messageBox(request.owner, message.c_str(), request.title, kBoxOk);
-      preset = chosen;
+      settings.preset = chosen;
       continue;
     }
     // The path must fit the caller's buffer with its NUL, or the dialog fails.
     if (request.file == nullptr || chosen.size() + 1 > request.maxFile) return false;
     std::memcpy(request.file, chosen.c_str(), chosen.size() + 1);
+    log("chosen %s", chosen.c_str());
     return true;
   }
 }

@@ -79,7 +79,7 @@ class FltkDialogHost : public DialogServices {
   Fl_Window* topBox() const { return topBox_; }
 
   // Lines about the window for tools that drive it from outside ("window", "control", "box",
-  // "box-closed"); set from ZEKUCODE_WINDOW_LOG by the programs.
+  // "box-closed", "chosen"); set from ZEKUCODE_WINDOW_LOG by the programs.
   void logTo(const char* path);
   // The main window's X class (WM_CLASS), by which the desktop ties it to its entry.
   void setWindowClass(const char* windowClass) { windowClass_ = windowClass; }

@@ -723,8 +723,9 @@ void rescueChooser(void* chooser) {
 
 struct ChooserView {
   std::string title;
-  std::string typedName;  // the file-name input as the chooser opened
-  std::string filter;     // the filter shown
+  std::string typedName;             // the file-name input as the chooser opened
+  std::string filter;                // the filter shown
+  std::vector<std::string> filters;  // every filter offered
 };
 
 // Looks at the open chooser, then types name and presses OK, or Enter in the name field (or
@@ -739,6 +740,9 @@ void answerChooser(ChooserView& view, const char* name, bool byEnter = false) {
   ASSERT_NE(filter, nullptr);
   view.typedName = input->value();
   view.filter = filter->text() != nullptr ? filter->text() : "";
+  for (int i = 0; i < filter->size(); ++i) {
+    if (filter->text(i) != nullptr) view.filters.push_back(filter->text(i));
+  }
   if (name == nullptr) {
     findWidget<Fl_Button>(chooser, "Cancel")->do_callback();
   } else {
@@ -797,8 +801,11 @@ TEST_F(ChooserTest, OpensWithTheTitleTheFirstFilterAndTheLastPath) {
   whenOpen([&] { answerChooser(view, nullptr); });
   EXPECT_FALSE(choose(kChooserFileMustExist | kChooserHideReadOnly));
   EXPECT_EQ(view.title, "Select cod or txt file");
-  // FLTK's chooser shows each pattern after its name.
-  EXPECT_EQ(view.filter, "CODE file {*.cod}(*.cod)");
+  // FLTK's chooser shows each pattern after its name; it adds a custom filter of its own.
+  EXPECT_EQ(view.filter, "CODE file {*.cod} (*.cod)");
+  EXPECT_EQ(view.filters,
+            (std::vector<std::string>{"CODE file {*.cod} (*.cod)", "TXT file {*.txt} (*.txt)",
+                                      "ALL file {*.*} (*)", "Custom Filter"}));
   EXPECT_EQ(view.typedName, last);
   EXPECT_EQ(std::string(file_), last) << "a cancelled chooser changes nothing";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "common/app_state.h"
 #include "front_end/dialog_template.h"
 #include "platform/linux/code_field_text.h"
+#include "platform/linux/code_file_chooser.h"
 #include "platform/linux/dialog_layout.h"
 #include "platform/linux/file_chooser.h"
 #include "platform/linux/fltk_dialog_host.h"
@@ -219,6 +221,33 @@ TEST(FileChooserTest, TheWindowsFilterListBecomesFltks) {
   EXPECT_EQ(fltkFilterList("Only a name\0"), "");
   EXPECT_EQ(fltkFilterList(""), "");
   EXPECT_EQ(fltkFilterList(nullptr), "");
+}
+
+TEST(FileChooserTest, ATypedNameIsTheFileItNamesSeenFromTheFolderShown) {
+  struct Case {
+    const char* typed;
+    const char* path;
+  };
+  const std::vector<Case> cases = {
+      {"/home/me/lf.cod", "/home/me/lf.cod"},  // a full path, whatever folder is shown
+      {"lf.cod", "/work/codes/lf.cod"},        // a bare name
+      {"sub/lf", "/work/codes/sub/lf"},        // relative
+      {"../lf.cod", "/work/lf.cod"},           // relative, up
+      {"./a//b.cod", "/work/codes/a/b.cod"},   // spelled loosely
+      {"~/lf.cod", "/home/tester/lf.cod"},     // the home folder
+      {"~other/x", "/work/codes/~other/x"},    // not the home folder: a name like any other
+  };
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  ::setenv("HOME", "/home/tester", 1);
+  for (const Case& c : cases) {
+    EXPECT_EQ(typedPath(c.typed, "/work/codes"), c.path) << c.typed;
+  }
+  if (home != nullptr) {
+    ::setenv("HOME", savedHome.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
 }
 
 class DefaultExtensionTest : public testing::Test {

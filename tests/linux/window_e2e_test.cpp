@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/app_state.h"
 #include "front_end/dialog_template.h"
 #include "platform/linux/dialog_layout.h"
 #include "tests/linux/xvfb_session.h"
@@ -120,12 +121,14 @@ class SimWindow {
     return out;
   }
 
-  // The X window with this class (WM_CLASS), or "" when none shows within the limit.
-  static std::string findWindow(const char* windowClass, std::chrono::milliseconds limit = 10s) {
+  // The X window with this class (WM_CLASS), or with this title when by is "--name"; "" when
+  // none shows within the limit.
+  static std::string findWindow(const char* pattern, std::chrono::milliseconds limit = 10s,
+                                const char* by = "--class") {
     auto end = std::chrono::steady_clock::now() + limit;
     do {
       std::string out;
-      runTool({"xdotool", "search", "--onlyvisible", "--class", windowClass}, &out);
+      runTool({"xdotool", "search", "--onlyvisible", by, pattern}, &out);
       std::istringstream ids(out);
       std::string id;
       if (ids >> id) return id;
@@ -202,6 +205,8 @@ constexpr std::size_t kPortField = 7;
 constexpr std::size_t kCodeSet = 1;
 constexpr std::size_t kHelp = 2;
 constexpr std::size_t kRadioEtc = 15;
+constexpr std::size_t kFileRead = 9;
+constexpr std::size_t kFileWrite = 11;
 
 class WindowEndToEndTest : public testing::Test {
  protected:
@@ -329,6 +334,83 @@ TEST_F(WindowEndToEndTest, TheCommandLinesPortAutoRunAndEscWhileItRuns) {
   int boxes = 0;
   for (const std::string& line : sim.logLines()) boxes += line.rfind("box ", 0) == 0;
   EXPECT_EQ(boxes, 1);
+}
+
+// The chooser that FILE READ or FILE WRITE opened gets name typed over what it shows, then
+// Enter, as a person does it.
+void typeIntoChooser(const std::string& name) {
+  std::string chooser = SimWindow::findWindow("^Select cod or txt file$", 10s, "--name");
+  ASSERT_FALSE(chooser.empty()) << "no chooser";
+  SimWindow::pointAt(chooser);
+  runTool({"xdotool", "key", "ctrl+a", "BackSpace"});
+  runTool({"xdotool", "type", "--delay", "10", name});
+  runTool({"xdotool", "key", "Return"});
+}
+
+// Code files as editors leave them: LF alone, Shift-JIS comments, and bytes of every kind.
+const std::string kLfOnlyCodes = "801F1234,1234 first\n301F1233,0012 second\n301F1235,0013 third\n";
+const std::string kShiftJisCodes =
+    "801F1234,1234 \x83\x89\x83\x43\x83\x74\x96\xB3\x8C\xC0\r\n"    // ライフ無限
+    "#301F0000,0001 \x8B\xE6\x90\xD8\x82\xE8\x8B\x4C\x8D\x86\r\n";  // 区切り記号
+const std::string kMixedBytes =
+    "801F0000,0001 cr\rlf\ncrlf\r\n\x80\xA0\xFF \x82\r\n\xED\x40 \x87\x90 \xB1\xDF end";
+
+// Typed paths give exactly that file: a full path, a path relative to the folder the chooser
+// shows (the folder of the file chosen last) and a bare name. What FILE READ puts into the code
+// field FILE WRITE saves byte for byte, and a file with LF alone between its lines sets only
+// its first code, as the line format reads it.
+TEST_F(WindowEndToEndTest, TypedPathsGiveThatFileAndCodeFilesComeBackByteForByte) {
+  const fs::path files = dir_ / "files";
+  SimWindow sim(dir_ / "sim", {"378"}, "none");
+  ASSERT_TRUE(sim.started());
+  fs::create_directories(files / "sub");
+  std::ofstream(files / "lf.cod", std::ios::binary) << kLfOnlyCodes;
+  std::ofstream(files / "sub" / "sjis.cod", std::ios::binary) << kShiftJisCodes;
+  std::ofstream(files / "mixed.txt", std::ios::binary) << kMixedBytes;
+  ASSERT_FALSE(sim.waitForLine("window ").empty());
+  std::string window = SimWindow::findWindow("^Zekucode$");
+  ASSERT_FALSE(window.empty());
+  int chosen = 0;
+  auto choose = [&](std::size_t button, const std::string& typed, const fs::path& expected) {
+    SimWindow::clickAt(window, at(button));
+    typeIntoChooser(typed);
+    EXPECT_EQ(sim.waitForLine("chosen ", ++chosen), "chosen " + expected.string()) << typed;
+  };
+  auto expectFileHolds = [&](const fs::path& path, const std::string& bytes) {
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (readFile(path) != bytes && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(readFile(path), bytes) << path;
+  };
+
+  choose(kFileRead, (files / "lf.cod").string(), files / "lf.cod");
+  SimWindow::clickAt(window, at(kCodeSet));
+  ASSERT_TRUE(sim.memoryHolds(0x1F1234, std::string("\x34\x12", 2), 10s));
+  std::string expected(kMemoryImageSize, '\0');
+  expected[0x1F1234] = '\x34';
+  expected[0x1F1235] = '\x12';
+  std::string memory = readFile(sim.memoryPath());
+  ASSERT_EQ(memory.size(), expected.size());
+  EXPECT_TRUE(memory == expected) << "byte at 1F1233: " << int(memory[0x1F1233])
+                                  << ", at 1F1235: " << int(memory[0x1F1235]);
+
+  choose(kFileWrite, "lf-copy", files / "lf-copy.cod");
+  expectFileHolds(files / "lf-copy.cod", kLfOnlyCodes);
+
+  choose(kFileRead, "sub/sjis.cod", files / "sub" / "sjis.cod");
+  screenshot("shift-jis-comment.png");
+  choose(kFileWrite, "../sjis-copy.cod", files / "sjis-copy.cod");
+  expectFileHolds(files / "sjis-copy.cod", kShiftJisCodes);
+
+  choose(kFileRead, "mixed.txt", files / "mixed.txt");
+  screenshot("line-break-marks.png");
+  choose(kFileWrite, files.string() + "/sub/mixed-copy.txt", files / "sub" / "mixed-copy.txt");
+  expectFileHolds(files / "sub" / "mixed-copy.txt", kMixedBytes);
+
+  SimWindow::pointAt(window);
+  runTool({"xdotool", "key", "Escape"});
+  EXPECT_EQ(sim.waitForExit(10s), 0);
 }
 
 // The ppdev program on a machine where no adapter answers at 378h (no parallel port here, or

@@ -76,6 +76,9 @@ bool XvfbSession::start(std::string& error) {
   number.pop_back();
   display_ = ":" + number;
   ::setenv("DISPLAY", display_.c_str(), 1);
+  // A private server has no desktop: the programs use FLTK's own file chooser, which the tests
+  // can drive.
+  ::unsetenv("XDG_CURRENT_DESKTOP");
   return true;
 }
 

@@ -15,7 +15,8 @@ class XvfbSession {
   XvfbSession& operator=(const XvfbSession&) = delete;
 
   // Starts Xvfb with one 1280x1024 screen at 96 dpi and sets DISPLAY for this process and its
-  // children. False, with a message, when no server came up within ten seconds.
+  // children, without XDG_CURRENT_DESKTOP. False, with a message, when no server came up
+  // within ten seconds.
   bool start(std::string& error);
   void stop();
   const std::string& display() const { return display_; }

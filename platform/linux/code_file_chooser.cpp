@@ -1,0 +1,206 @@
+// The two choosers: the desktop's through FLTK's native chooser, and FLTK's own with typed
+// names taken as typed.
+#include "platform/linux/code_file_chooser.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Window.H>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/linux/dialog_widgets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The libraries FLTK's native chooser loads for the desktop's chooser, newest first.
+constexpr const char* kDesktopChooserLibraries[] = {"libgtk-3.so.0", "libgtk-x11-2.0.so.0"};
+
+// The desktop chooser's loop waits for the toolkit's events only; a GLib timeout wakes it
+// this often so that the dialog's timer (auto-run) still gets its ticks.
+constexpr unsigned kDesktopWakeMs = 100;
+
+using GSourceFunc = int (*)(void*);
+using GTimeoutAdd = unsigned (*)(unsigned, GSourceFunc, void*);
+using GSourceRemove = int (*)(unsigned);
+
+int keepWaking(void*) {
+  return 1;  // G_SOURCE_CONTINUE
+}
+
+template <typename T>
+T* findChild(Fl_Widget* widget) {
+  if (auto* match = dynamic_cast<T*>(widget)) return match;
+  if (Fl_Group* group = widget->as_group()) {
+    for (int i = 0; i < group->children(); ++i) {
+      if (T* found = findChild<T>(group->child(i))) return found;
+    }
+  }
+  return nullptr;
+}
+
+// FLTK's "*.*" takes only names with a dot; the Windows filter means every file.
+std::string fltkPattern(std::string pattern) {
+  return pattern == "*.*" ? "*" : pattern;
+}
+
+// "name\tpattern\n..." -> Fl_File_Chooser's "name (pattern)\t...".
+std::string chooserPatterns(const std::string& filters) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < filters.size()) {
+    std::size_t end = filters.find('\n', start);
+    if (end == std::string::npos) end = filters.size();
+    std::string entry = filters.substr(start, end - start);
+    std::size_t tab = entry.find('\t');
+    if (tab != std::string::npos) {
+      if (!out.empty()) out += '\t';
+      out += entry.substr(0, tab) + " (" + fltkPattern(entry.substr(tab + 1)) + ")";
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+// FLTK's chooser with its name field and OK button answered here instead of by the chooser's
+// own completion.
+class TypedNameChooser {
+ public:
+  explicit TypedNameChooser(const ChooserSettings& settings)
+      : chooser_(nullptr, chooserPatterns(settings.filters).c_str(),
+                 settings.existingOnly ? Fl_File_Chooser::SINGLE : Fl_File_Chooser::CREATE,
+                 settings.title) {
+    chooser_.filter_value(settings.filterIndex);
+    if (!settings.preset.empty()) chooser_.value(settings.preset.c_str());
+  }
+
+  std::string run() {
+    chooser_.show();
+    Fl_Window* window = Fl::modal();
+    name_ = window != nullptr ? findChild<Fl_File_Input>(window) : nullptr;
+    ok_ = window != nullptr ? findChild<Fl_Return_Button>(window) : nullptr;
+    if (name_ != nullptr && ok_ != nullptr) {
+      name_->callback(onName, this);
+      name_->when(FL_WHEN_CHANGED | FL_WHEN_ENTER_KEY_ALWAYS);
+      ok_->callback(onOk, this);
+      if (name_->size() > 0) ok_->activate();
+    }
+    while (chooser_.shown()) Fl::wait();
+    if (accepted_) return chosen_;
+    // Closed by the chooser itself: a double click on a file leaves its path in the field,
+    // Cancel leaves the field empty.
+    const char* left = name_ != nullptr ? name_->value() : chooser_.value();
+    return left != nullptr && left[0] != '\0' ? typedPath(left, folder()) : "";
+  }
+
+ private:
+  static void onName(Fl_Widget*, void* data) {
+    auto* self = static_cast<TypedNameChooser*>(data);
+    // Called for every change and for Enter, as FLTK's chooser has its own field called.
+    if (isEnterKey(Fl::event_key())) {
+      self->accept();
+    } else if (self->name_->size() > 0) {
+      self->ok_->activate();
+    } else {
+      self->ok_->deactivate();
+    }
+  }
+
+  static void onOk(Fl_Widget*, void* data) { static_cast<TypedNameChooser*>(data)->accept(); }
+
+  std::string folder() {
+    const char* shown = chooser_.directory();
+    if (shown != nullptr && shown[0] != '\0') return shown;
+    std::error_code error;
+    return fs::current_path(error).string();
+  }
+
+  // A folder opens in the chooser; anything else is the answer.
+  void accept() {
+    if (name_->size() == 0) return;
+    std::string path = typedPath(name_->value(), folder());
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+      chooser_.directory(path.c_str());
+      name_->value("");
+      ok_->deactivate();
+      return;
+    }
+    chosen_ = path;
+    accepted_ = true;
+    chooser_.hide();
+  }
+
+  Fl_File_Chooser chooser_;
+  Fl_File_Input* name_ = nullptr;
+  Fl_Return_Button* ok_ = nullptr;
+  std::string chosen_;
+  bool accepted_ = false;
+};
+
+}  // namespace
+
+std::string typedPath(const std::string& typed, const std::string& folder) {
+  fs::path path(typed);
+  if (typed == "~" || typed.rfind("~/", 0) == 0) {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr) path = fs::path(home) / typed.substr(typed.size() > 1 ? 2 : 1);
+  }
+  if (path.is_relative()) path = fs::path(folder) / path;
+  return path.lexically_normal().string();
+}
+
+bool desktopChooserAvailable() {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  if (desktop == nullptr || desktop[0] == '\0') return false;
+  for (const char* library : kDesktopChooserLibraries) {
+    if (void* handle = dlopen(library, RTLD_LAZY | RTLD_LOCAL)) {
+      dlclose(handle);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string runDesktopChooser(const ChooserSettings& settings) {
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
+  Fl_Native_File_Chooser chooser(settings.existingOnly ? Fl_Native_File_Chooser::BROWSE_FILE
+                                                       : Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
+  chooser.title(settings.title);
+  if (!settings.filters.empty()) chooser.filter(settings.filters.c_str());
+  chooser.filter_value(settings.filterIndex);
+  if (!settings.preset.empty()) {
+    std::string folder = fs::path(settings.preset).parent_path().string();
+    chooser.directory(folder.empty() ? nullptr : folder.c_str());
+    chooser.preset_file(settings.preset.c_str());
+  }
+
+  void* glib = dlopen("libglib-2.0.so.0", RTLD_LAZY | RTLD_GLOBAL);
+  auto timeoutAdd =
+      glib != nullptr ? reinterpret_cast<GTimeoutAdd>(dlsym(glib, "g_timeout_add")) : nullptr;
+  auto sourceRemove =
+      glib != nullptr ? reinterpret_cast<GSourceRemove>(dlsym(glib, "g_source_remove")) : nullptr;
+  unsigned wake = timeoutAdd != nullptr && sourceRemove != nullptr
+                      ? timeoutAdd(kDesktopWakeMs, keepWaking, nullptr)
+                      : 0;
+  int result = chooser.show();
+  if (wake != 0) sourceRemove(wake);
+  if (glib != nullptr) dlclose(glib);
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+
+  if (result != 0 || chooser.filename() == nullptr) return "";
+  return chooser.filename();
+}
+
+std::string runFltkChooser(const ChooserSettings& settings) {
+  TypedNameChooser chooser(settings);
+  return chooser.run();
+}
