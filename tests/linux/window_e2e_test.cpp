@@ -368,7 +368,7 @@ TEST_F(WindowEndToEndTest, TypedPathsGiveThatFileAndCodeFilesComeBackByteForByte
   std::ofstream(files / "sub" / "sjis.cod", std::ios::binary) << kShiftJisCodes;
   std::ofstream(files / "mixed.txt", std::ios::binary) << kMixedBytes;
   ASSERT_FALSE(sim.waitForLine("window ").empty());
-  std::string window = SimWindow::findWindow("^Zekucode$");
+  std::string window = SimWindow::findWindow("^Zekucode-sim$");
   ASSERT_FALSE(window.empty());
   int chosen = 0;
   auto choose = [&](std::size_t button, const std::string& typed, const fs::path& expected) {

@@ -370,6 +370,44 @@ int fileCommands(const Paths& paths, CheckLog& log) {
   return 0;
 }
 
+// A code file with LF alone between its lines, as many editors save it: FILE READ puts its
+// bytes into the code field unchanged, CODE SET reads it as the line format does (the first
+// character after each LF is passed over, so only the first code is applied), and FILE WRITE
+// saves the same bytes.
+int lfOnlyFile(const Paths& paths, CheckLog& log) {
+  const std::string memory = paths.inWork("memory.bin");
+  const std::string codes = paths.inWork("lf.cod");
+  const std::string copy = paths.inWork("lf-copy.cod");
+  const std::string text = "801F1234,1234 first\n301F1233,0012 second\n301F1235,0013 third\n";
+  std::vector<std::uint8_t> want = patternMemory();
+  writeWholeFile(memory, want);
+  writeWholeFile(codes, std::vector<std::uint8_t>(text.begin(), text.end()));
+  DeleteFileA(copy.c_str());
+
+  ProgramUnderTest program(paths.simProgram(), "", simEnvironment(memory, ""));
+  program.waitMainDialog();
+  program.clickAsync(kIdFileRead);
+  chooseInOpenDialog(program, log, codes, "FILE READ of an LF-only file");
+  program.settle();
+  expectNoMessageBox(program, log, "FILE READ of an LF-only file");
+  log.expectText(program.itemText(kIdCodeField), text, "the code field holds the file's bytes");
+
+  program.click(kIdCodeSet);
+  expectNoMessageBox(program, log, "CODE SET of the LF-only text");
+  want[0x1F1234] = 0x34;
+  want[0x1F1235] = 0x12;
+  expectMemory(log, memory, want, "CODE SET of the LF-only text applies the first code only");
+
+  fileWrite(program, log, copy, "FILE WRITE of the LF-only text");
+  program.settle();
+  log.check(fileExists(copy), "FILE WRITE creates the copy");
+  if (fileExists(copy)) {
+    log.expectText(asText(readWholeFile(copy)), text, "the copy holds the file's bytes");
+  }
+  expectEscapeEnds(program, log);
+  return 0;
+}
+
 // zekucode.exe talks to the port itself; under Wine there is no GiveIO and no port right.
 int directPort(const Paths& paths, CheckLog& log) {
   ProgramUnderTest program(paths.directProgram(), "", {});
@@ -474,6 +512,7 @@ const std::map<std::string, Scenario>& scenarios() {
       {"auto-run", autoRun},
       {"help", help},
       {"file-commands", fileCommands},
+      {"lf-only-file", lfOnlyFile},
       {"direct-port", directPort},
       {"direct-port-device", directPortDevice},
       {"platform-port-device", platformPortDevice},
