@@ -55,7 +55,7 @@ TEST(CodeFieldTextTest, TheEditorShowsEveryByteAndGivesItBack) {
       {"the user-defined area", "\xF0\x40", "\xEE\x80\x80"},  // U+E000
       {"bytes that are no character", "\x80\xA0\xFD\xFE\xFF",
        rawByte(0x80) + rawByte(0xA0) + rawByte(0xFD) + rawByte(0xFE) + rawByte(0xFF)},
-      {"a lead byte at the end", "A\x82", "A" + rawByte(0x82)},
+      {"a lead byte at the end", "A\x82", std::string("A") + rawByte(0x82)},
       {"a lead byte before a line break", "\x82\r\n\x82\n",
        rawByte(0x82) + "\n" + rawByte(0x82) + kLfMark},
       {"a lead byte before a byte that cannot follow it", "\x82 \x81\x7F",
