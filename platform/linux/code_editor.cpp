@@ -14,7 +14,7 @@ namespace {
 
 // A text range copied out of a buffer, freed with it.
 struct BufferText {
-  explicit BufferText(char* text) : text(text) {}
+  explicit BufferText(char* copied) : text(copied) {}
   ~BufferText() { std::free(text); }
   BufferText(const BufferText&) = delete;
   BufferText& operator=(const BufferText&) = delete;

@@ -106,7 +106,7 @@ class CodePage932 {
         if (!isTrailByte(static_cast<char>(second))) continue;
         std::string two = {static_cast<char>(first), static_cast<char>(second)};
         char32_t c = roundTrip(two);
-        if (c != 0) double_[first << 8 | second] = c;
+        if (c != 0) double_[static_cast<std::uint16_t>(first << 8 | second)] = c;
       }
     }
   }

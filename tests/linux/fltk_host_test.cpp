@@ -321,7 +321,7 @@ TEST_F(HostTest, ControlTextsGoInAndOutAsTheDialogExpects) {
 // Every byte string the dialog sets into the code field comes back from it unchanged, up to
 // the limit the dialog reads it with.
 TEST_F(HostTest, TheCodeFieldGivesBackEveryByteStringItIsGiven) {
-  const std::uint32_t seed = testing::UnitTest::GetInstance()->random_seed();
+  const auto seed = static_cast<std::uint32_t>(testing::UnitTest::GetInstance()->random_seed());
   std::mt19937 random(seed);
   std::vector<char> buffer(kCodeTextSize);
   const auto limit = static_cast<std::int32_t>(buffer.size());

@@ -106,7 +106,7 @@ TEST(CodeFieldTextTest, WhatAUserPutsIntoTheEditorBecomesBytes) {
 // Random byte strings up to the code-text buffer's 102,399 characters.
 TEST(CodeFieldTextTest, RandomBytesComeBackUnchanged) {
   constexpr std::size_t kFieldLimit = kCodeTextSize - 1;
-  const std::uint32_t seed = testing::UnitTest::GetInstance()->random_seed();
+  const auto seed = static_cast<std::uint32_t>(testing::UnitTest::GetInstance()->random_seed());
   std::mt19937 random(seed);
   for (int round = 0; round < 3000; ++round) {
     const std::string bytes = randomCodeBytes(random, random() % 200, round % 2 == 1);
