@@ -313,7 +313,7 @@ TEST(PpdevPortTest, ARunHoldsTheClaimAndGivesItBackAtItsEnd) {
   EXPECT_TRUE(port.beginExclusiveUse(0x278, 1000));
   EXPECT_TRUE(driver.calls.empty());
   EXPECT_FALSE(port.claim(0x278));
-  EXPECT_STREQ(port.failureReason(), "no parallel port at 0x278");
+  EXPECT_STREQ(port.failureReason(), "no parallel port at 0x278 (this machine's: 0x378)");
 }
 
 // Another process's claim is waited for as long as asked and no longer; the port is then left
