@@ -47,6 +47,8 @@ struct CommandReading {
   CommandRun run;
   // The files the run will write other than stdout; none of them may be the --sim memory file.
   std::vector<OutputFile> outputs;
+  // False when this run of a command that uses the adapter has no need of it (search list).
+  bool usesAdapter = true;
 };
 
 struct CliCommand {

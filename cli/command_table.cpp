@@ -17,13 +17,14 @@ extern const CliCommand kWatchCommand;
 extern const CliCommand kRestoreCommand;
 extern const CliCommand kLintCommand;
 extern const CliCommand kConvertCommand;
+extern const CliCommand kSearchCommand;
 
 namespace {
 
 const CliCommand* const kCommands[] = {
-    &kParseCommand, &kSetCommand,     &kCheckCommand, &kDumpCommand,
-    &kPortsCommand, &kPeekCommand,    &kPokeCommand,  &kUploadCommand,
-    &kWatchCommand, &kRestoreCommand, &kLintCommand,  &kConvertCommand,
+    &kParseCommand, &kSetCommand,     &kCheckCommand,  &kDumpCommand,  &kPortsCommand,
+    &kPeekCommand,  &kPokeCommand,    &kUploadCommand, &kWatchCommand, &kRestoreCommand,
+    &kLintCommand,  &kConvertCommand, &kSearchCommand,
 };
 
 }  // namespace

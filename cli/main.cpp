@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
       break;
   }
 
-  if (!line.command->usesAdapter) {
+  if (!line.command->usesAdapter || !line.reading.usesAdapter) {
     CommandContext context{line.options, nullptr};
     return line.reading.run(context);
   }

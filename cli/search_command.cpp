@@ -1,0 +1,393 @@
+// search new|next|list|undo: finding the address of a value in console memory by scanning it
+// again and again, over the same block read pass as CODE SET. The session lives in a file so
+// that each scan is one run of the program, taken while the game is paused.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "adapter_link/image_transfer.h"
+#include "cli/adapter_passes.h"
+#include "cli/adapter_session.h"
+#include "cli/argument_values.h"
+#include "cli/cli_command.h"
+#include "cli/cli_messages.h"
+#include "cli/standard_streams.h"
+#include "common/app_state.h"
+#include "common/number_text.h"
+#include "memory_tools/block_range.h"
+#include "memory_tools/search_listing.h"
+#include "memory_tools/search_session_file.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+enum SearchOptionId { kSize, kSigned, kRange, kVs, kLimit, kCodes, kSession };
+
+const OptionSpec kSearchOptions[] = {
+    {"size", '\0', "8|16|32", kSize, "new: the size of the values in bits (default 8)"},
+    {"signed", '\0', nullptr, kSigned, "new: the values are signed, and so are the tests"},
+    {"range", '\0', "ADDRESS LENGTH", kRange,
+     "new: search only there (hex, as for dump; default all of memory)"},
+    {"vs", '\0', "previous|first", kVs,
+     "next: compare with the previous scan (default) or the first"},
+    {"limit", '\0', "N", kLimit, "list: at most N candidates (default 100)"},
+    {"codes", '\0', nullptr, kCodes, "list: only the codes, with CR LF, as a code file"},
+    {"session", '\0', "FILE", kSession, "the session file (default zekucode.search)"},
+};
+
+enum class SearchAction { New, Next, List, Undo };
+
+struct ActionName {
+  const char* name;
+  SearchAction action;
+  // The options it takes, as bits of 1 << SearchOptionId.
+  unsigned options;
+};
+
+constexpr unsigned bit(SearchOptionId id) {
+  return 1u << id;
+}
+
+constexpr ActionName kActions[] = {
+    {"new", SearchAction::New, bit(kSize) | bit(kSigned) | bit(kRange) | bit(kSession)},
+    {"next", SearchAction::Next, bit(kVs) | bit(kSession)},
+    {"list", SearchAction::List, bit(kLimit) | bit(kCodes) | bit(kSession)},
+    {"undo", SearchAction::Undo, bit(kSession)},
+};
+
+struct SearchArguments {
+  SearchAction action = SearchAction::List;
+  const char* sessionPath = "zekucode.search";
+  // new
+  SearchValueType type{};
+  std::uint32_t rangeOffset = 0;  // console address - 0x80000000
+  std::uint32_t rangeLength = kMemoryImageSize;
+  // next; the VALUE is read once the session gives its size and signedness
+  SearchTest test = SearchTest::Changed;
+  const char* valueText = nullptr;
+  SearchBaseline baseline = SearchBaseline::Previous;
+  // list
+  std::uint32_t limit = 100;
+  bool codesOnly = false;
+};
+
+// Why a session file cannot be used, and the exit status that goes with it.
+int loadSession(const char* command, const char* path, std::optional<SearchSession>& session) {
+  std::string error;
+  switch (loadSearchSession(path, session, error)) {
+    case SavedFileCheck::Ok:
+      return kExitOk;
+    case SavedFileCheck::CannotOpen:
+      message("%s: %s (a search begins with 'search new')", command, error.c_str());
+      return kExitNoInput;
+    case SavedFileCheck::NotOurs:
+      message("%s: %s is not a search session", command, path);
+      return kExitDataError;
+    case SavedFileCheck::OtherVersion:
+    case SavedFileCheck::Damaged:
+      break;
+  }
+  message("%s: %s", command, error.c_str());
+  return kExitDataError;
+}
+
+int saveSession(const char* command, const char* path, const SearchSession& session) {
+  std::string error;
+  if (!saveSearchSession(path, session, error)) {
+    message("%s: %s", command, error.c_str());
+    return kExitCannotCreate;
+  }
+  return kExitOk;
+}
+
+// The read pass over the blocks marked in the dirty block map, with the progress line.
+int readMarkedBlocks(const char* command, CommandContext& context, std::uint32_t blocks) {
+  AdapterSession& session = *context.session;
+  AttachedProgress attached(session);
+  StatusCode status = kStatusOk;
+  {
+    const ExclusivePortUse use(appState.portBase);
+    if (!heldForTheRun(use, command)) {
+      return kExitLockTimeout;
+    }
+    status = runPass(command, "read", readDirtyBlocks, session, attached.progress(), blocks);
+  }
+  return status == kStatusOk ? kExitOk : failureExitStatus(session, status);
+}
+
+int startSearch(const SearchArguments& search, CommandContext& context) {
+  // A new search replaces a session of ours, whatever state it is in, but no other file.
+  std::optional<SearchSession> old;
+  std::string error;
+  if (std::filesystem::exists(search.sessionPath) &&
+      loadSearchSession(search.sessionPath, old, error) == SavedFileCheck::NotOurs) {
+    message("search new: %s is not a search session; it is left as it is", search.sessionPath);
+    return kExitDataError;
+  }
+  old.reset();
+
+  markRangeBlocks({search.rangeOffset, search.rangeLength});
+  const int read = readMarkedBlocks("search new", context, countDirtyBlocks());
+  if (read != kExitOk) return read;
+
+  const SearchSession session(search.type, search.rangeOffset, search.rangeLength,
+                              appState.memoryImage);
+  const int saved = saveSession("search new", search.sessionPath, session);
+  if (saved != kExitOk) return saved;
+  const auto count = static_cast<std::uint32_t>(session.candidateCount());
+  message("search new: %u candidate%s", static_cast<unsigned>(count), plural(count));
+  return kExitOk;
+}
+
+int takeNextStep(const SearchArguments& search, CommandContext& context) {
+  std::optional<SearchSession> session;
+  const int loaded = loadSession("search next", search.sessionPath, session);
+  if (loaded != kExitOk) return loaded;
+  SearchCondition condition{search.test, 0};
+  if (search.valueText != nullptr) {
+    const SearchValueType type = session->valueType();
+    std::string error;
+    if (!readAccessValue("search next: VALUE", search.valueText, type.bytes * 8, type.isSigned,
+                         condition.value, error)) {
+      message("%s", error.c_str());
+      return kExitUsage;
+    }
+  }
+
+  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
+  for (std::size_t block = 0; block < kBlockCount; ++block) {
+    appState.dirtyBlockMap[block] = session->blockHoldsCandidate(block) ? 1 : 0;
+  }
+  const int read = readMarkedBlocks("search next", context, countDirtyBlocks());
+  if (read != kExitOk) return read;
+
+  const SearchStepResult result = session->step(condition, search.baseline, appState.memoryImage);
+  const int saved = saveSession("search next", search.sessionPath, *session);
+  if (saved != kExitOk) return saved;
+  const auto left = static_cast<std::uint32_t>(result.candidatesLeft);
+  message("search next: %u candidate%s left, %u block%s read", static_cast<unsigned>(left),
+          plural(left), static_cast<unsigned>(result.blocksCompared),
+          plural(result.blocksCompared));
+  return kExitOk;
+}
+
+int listCandidates(const SearchArguments& search) {
+  std::optional<SearchSession> session;
+  const int loaded = loadSession("search list", search.sessionPath, session);
+  if (loaded != kExitOk) return loaded;
+  const unsigned bytes = session->valueType().bytes;
+#ifdef _WIN32
+  // The code file's CR LF as they are, not widened again by the text mode.
+  if (search.codesOnly) _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  std::uint32_t shown = 0;
+  session->forEachCandidate([&](const SearchCandidate& candidate) {
+    if (shown == search.limit) return false;
+    ++shown;
+    if (search.codesOnly) {
+      // A code file as FILE READ reads it: CR LF after every line.
+      for (const std::string& code : searchCodesFor(candidate.offset, candidate.last, bytes)) {
+        std::fputs(code.c_str(), stdout);
+        std::fputs("\r\n", stdout);
+      }
+    } else {
+      std::puts(searchListLine(candidate, bytes).c_str());
+    }
+    return true;
+  });
+  if (!flushStandardOutput("the candidates")) return kExitIoError;
+  const auto more = static_cast<std::uint32_t>(session->candidateCount() - shown);
+  if (more != 0) {
+    message("search list: %u more candidate%s (--limit)", static_cast<unsigned>(more),
+            plural(more));
+  }
+  return kExitOk;
+}
+
+int undoStep(const SearchArguments& search) {
+  std::optional<SearchSession> session;
+  const int loaded = loadSession("search undo", search.sessionPath, session);
+  if (loaded != kExitOk) return loaded;
+  if (!session->undo()) {
+    if (session->stepsTaken() == 0) {
+      message("search undo: nothing to undo since 'search new'");
+    } else {
+      message("search undo: nothing to undo: only the last %u steps are kept",
+              static_cast<unsigned>(kSearchUndoDepth));
+    }
+    return kExitUsage;
+  }
+  const int saved = saveSession("search undo", search.sessionPath, *session);
+  if (saved != kExitOk) return saved;
+  const auto count = static_cast<std::uint32_t>(session->candidateCount());
+  const auto held = static_cast<std::uint32_t>(session->stepsHeld());
+  message("search undo: %u candidate%s, %u more step%s to undo", static_cast<unsigned>(count),
+          plural(count), static_cast<unsigned>(held), plural(held));
+  return kExitOk;
+}
+
+int runSearch(const SearchArguments& search, CommandContext& context) {
+  switch (search.action) {
+    case SearchAction::New:
+      return startSearch(search, context);
+    case SearchAction::Next:
+      return takeNextStep(search, context);
+    case SearchAction::List:
+      return listCandidates(search);
+    case SearchAction::Undo:
+      break;
+  }
+  return undoStep(search);
+}
+
+// TEST [VALUE] of next.
+bool readStepOperands(std::span<const char* const> operands, bool vsGiven, SearchArguments& search,
+                      std::string& error) {
+  if (operands.empty()) {
+    error =
+        "search next: missing TEST (eq ne lt le gt ge VALUE; changed unchanged inc dec; "
+        "inc-by dec-by VALUE)";
+    return false;
+  }
+  const std::optional<SearchTest> test = searchTestNamed(operands[0]);
+  if (!test) {
+    error = std::string("search next: unknown TEST '") + operands[0] + "'";
+    return false;
+  }
+  search.test = *test;
+  const bool takesValue = searchTestTakesValue(*test);
+  if (takesValue && operands.size() < 2) {
+    error = std::string("search next: ") + operands[0] + " needs a VALUE";
+    return false;
+  }
+  if (!takesValue && operands.size() > 1) {
+    error = std::string("search next: ") + operands[0] + " takes no VALUE";
+    return false;
+  }
+  if (operands.size() > 2) {
+    error = std::string("search next: unexpected argument '") + operands[2] + "'";
+    return false;
+  }
+  if (vsGiven && !searchTestComparesScans(*test)) {
+    error = std::string("search next: --vs does not apply to ") + operands[0] +
+            ", which compares with VALUE";
+    return false;
+  }
+  search.valueText = takesValue ? operands[1] : nullptr;
+  return true;
+}
+
+bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
+  const std::vector<const char*>& operands = arguments.operands;
+  if (operands.empty()) {
+    error = "search: missing new, next, list or undo";
+    return false;
+  }
+  const ActionName* action = nullptr;
+  for (const ActionName& candidate : kActions) {
+    if (std::strcmp(operands[0], candidate.name) == 0) action = &candidate;
+  }
+  if (action == nullptr) {
+    error = std::string("search: unknown action '") + operands[0] + "' (new, next, list or undo)";
+    return false;
+  }
+  const std::string command = std::string("search ") + action->name;
+  SearchArguments search;
+  search.action = action->action;
+  // What follows the action; with --range, its LENGTH comes first.
+  std::span<const char* const> rest(operands.begin() + 1, operands.end());
+  bool vsGiven = false;
+
+  for (const ReadOption& option : arguments.options) {
+    const auto id = static_cast<SearchOptionId>(option.id);
+    if ((action->options & bit(id)) == 0) {
+      error =
+          command + ": --" + kSearchOptions[id].longName + " is not an option of " + action->name;
+      return false;
+    }
+    switch (id) {
+      case kSize: {
+        unsigned bits = 0;
+        if (!readAccessSize("search new: --size", option.value, bits, error)) return false;
+        search.type.bytes = bits / 8;
+        break;
+      }
+      case kSigned:
+        search.type.isSigned = true;
+        break;
+      case kRange: {
+        if (rest.empty()) {
+          error = "search new: --range needs ADDRESS and LENGTH";
+          return false;
+        }
+        ConsoleRange range;
+        if (!readConsoleRange("search new: --range", option.value, rest.front(), range, error)) {
+          return false;
+        }
+        rest = rest.subspan(1);
+        search.rangeOffset = range.address - kConsoleMemoryBase;
+        search.rangeLength = range.length;
+        break;
+      }
+      case kVs:
+        vsGiven = true;
+        if (std::strcmp(option.value, "previous") == 0) {
+          search.baseline = SearchBaseline::Previous;
+        } else if (std::strcmp(option.value, "first") == 0) {
+          search.baseline = SearchBaseline::First;
+        } else {
+          error = std::string("search next: --vs '") + option.value + "' is not previous or first";
+          return false;
+        }
+        break;
+      case kLimit:
+        if (!readStrictDecimal(option.value, search.limit)) {
+          error = std::string("search list: --limit '") + option.value +
+                  "' is not a number of candidates";
+          return false;
+        }
+        break;
+      case kCodes:
+        search.codesOnly = true;
+        break;
+      case kSession:
+        search.sessionPath = option.value;
+        break;
+    }
+  }
+  if (search.action == SearchAction::Next) {
+    if (!readStepOperands(rest, vsGiven, search, error)) return false;
+  } else if (!rest.empty()) {
+    error = command + ": unexpected argument '" + rest.front() + "'";
+    return false;
+  }
+  // Only new and next read console memory; list and undo leave the adapter alone.
+  reading.usesAdapter = search.action == SearchAction::New || search.action == SearchAction::Next;
+  if (reading.usesAdapter) reading.outputs.push_back({"the search session", search.sessionPath});
+  reading.run = [search](CommandContext& context) { return runSearch(search, context); };
+  return true;
+}
+
+}  // namespace
+
+extern const CliCommand kSearchCommand = {
+    .name = "search",
+    .operands = "new|next|list|undo ...",
+    .summary =
+        "find the address of a value: new scans memory,\n"
+        "each next scans the blocks still holding a\n"
+        "candidate and keeps those where TEST holds, list\n"
+        "shows them and their codes, undo takes back a next.\n"
+        "TEST: eq ne lt le gt ge VALUE; changed unchanged\n"
+        "inc dec, inc-by dec-by VALUE (vs an earlier scan)",
+    .options = kSearchOptions,
+    .usesAdapter = true,
+    .read = readSearch,
+};
