@@ -11,6 +11,7 @@
 #include "adapter_link/image_transfer.h"
 #include "cli/adapter_passes.h"
 #include "cli/adapter_session.h"
+#include "cli/argument_reader.h"
 #include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
@@ -247,40 +248,38 @@ int runSearch(const SearchArguments& search, CommandContext& context) {
   return undoStep(search);
 }
 
-// TEST [VALUE] of next.
-bool readStepOperands(std::span<const char* const> operands, bool vsGiven, SearchArguments& search,
+// "next TEST [VALUE]": operands[1] and [2].
+bool readStepOperands(const ReadArguments& arguments, bool vsGiven, SearchArguments& search,
                       std::string& error) {
-  if (operands.empty()) {
+  const std::vector<const char*>& operands = arguments.operands;
+  if (operands.size() < 2) {
     error =
         "search next: missing TEST (eq ne lt le gt ge VALUE; changed unchanged inc dec; "
         "inc-by dec-by VALUE)";
     return false;
   }
-  const std::optional<SearchTest> test = searchTestNamed(operands[0]);
+  const char* name = operands[1];
+  const std::optional<SearchTest> test = searchTestNamed(name);
   if (!test) {
-    error = std::string("search next: unknown TEST '") + operands[0] + "'";
+    error = std::string("search next: unknown TEST '") + name + "'";
     return false;
   }
-  search.test = *test;
   const bool takesValue = searchTestTakesValue(*test);
-  if (takesValue && operands.size() < 2) {
-    error = std::string("search next: ") + operands[0] + " needs a VALUE";
+  if (!takesValue && operands.size() == 3) {
+    error = std::string("search next: ") + name + " takes no VALUE";
     return false;
   }
-  if (!takesValue && operands.size() > 1) {
-    error = std::string("search next: ") + operands[0] + " takes no VALUE";
-    return false;
-  }
-  if (operands.size() > 2) {
-    error = std::string("search next: unexpected argument '") + operands[2] + "'";
+  const std::string needsValue = std::string(name) + " needs a VALUE";
+  if (!expectOperands("search next", arguments, takesValue ? 3 : 2, needsValue.c_str(), error)) {
     return false;
   }
   if (vsGiven && !searchTestComparesScans(*test)) {
-    error = std::string("search next: --vs does not apply to ") + operands[0] +
-            ", which compares with VALUE";
+    error =
+        std::string("search next: --vs does not apply to ") + name + ", which compares with VALUE";
     return false;
   }
-  search.valueText = takesValue ? operands[1] : nullptr;
+  search.test = *test;
+  search.valueText = takesValue ? operands[2] : nullptr;
   return true;
 }
 
@@ -301,8 +300,7 @@ bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::st
   const std::string command = std::string("search ") + action->name;
   SearchArguments search;
   search.action = action->action;
-  // What follows the action; with --range, its LENGTH comes first.
-  std::span<const char* const> rest(operands.begin() + 1, operands.end());
+  const char* rangeAddress = nullptr;  // its LENGTH is the operand after "new"
   bool vsGiven = false;
 
   for (const ReadOption& option : arguments.options) {
@@ -322,20 +320,9 @@ bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::st
       case kSigned:
         search.type.isSigned = true;
         break;
-      case kRange: {
-        if (rest.empty()) {
-          error = "search new: --range needs ADDRESS and LENGTH";
-          return false;
-        }
-        ConsoleRange range;
-        if (!readConsoleRange("search new: --range", option.value, rest.front(), range, error)) {
-          return false;
-        }
-        rest = rest.subspan(1);
-        search.rangeOffset = range.address - kConsoleMemoryBase;
-        search.rangeLength = range.length;
+      case kRange:
+        rangeAddress = option.value;
         break;
-      }
       case kVs:
         vsGiven = true;
         if (std::strcmp(option.value, "previous") == 0) {
@@ -362,11 +349,20 @@ bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::st
         break;
     }
   }
+
   if (search.action == SearchAction::Next) {
-    if (!readStepOperands(rest, vsGiven, search, error)) return false;
-  } else if (!rest.empty()) {
-    error = command + ": unexpected argument '" + rest.front() + "'";
+    if (!readStepOperands(arguments, vsGiven, search, error)) return false;
+  } else if (!expectOperands(command.c_str(), arguments, rangeAddress != nullptr ? 2 : 1,
+                             "--range needs ADDRESS and LENGTH", error)) {
     return false;
+  }
+  if (rangeAddress != nullptr) {
+    ConsoleRange range;
+    if (!readConsoleRange("search new: --range", rangeAddress, operands[1], range, error)) {
+      return false;
+    }
+    search.rangeOffset = range.address - kConsoleMemoryBase;
+    search.rangeLength = range.length;
   }
   // Only new and next read console memory; list and undo leave the adapter alone.
   reading.usesAdapter = search.action == SearchAction::New || search.action == SearchAction::Next;

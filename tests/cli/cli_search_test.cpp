@@ -513,6 +513,11 @@ TEST(CliSearch, BadUsageLeavesTheSessionAsItWas) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_TRUE(search.sessionBytes() == before);
   }
+  // The session file may not be the memory file.
+  const CliRun onMemory =
+      runCli({"--sim", search.ram(), "search", "new", "--session", search.ram()});
+  EXPECT_EQ(onMemory.exitStatus, 64) << onMemory.err;
+  EXPECT_EQ(search.memory(), randomMemory(10));
   // The range of a VALUE follows the session: 16 bits signed take -32768 but not 32768.
   ASSERT_EQ(
       search.run({"new", "--size", "16", "--signed", "--range", "801F0000", "100"}).exitStatus, 0);
