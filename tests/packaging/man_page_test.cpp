@@ -36,8 +36,8 @@ std::string readAll(int fd) {
   return text;
 }
 
-// Runs the program with one argument and without DISPLAY, as on a machine with no X server.
-ProgramRun runWithoutDisplay(const std::string& program, const std::string& argument) {
+// Runs the program with the arguments and without DISPLAY, as on a machine with no X server.
+ProgramRun runWithoutDisplay(const std::string& program, std::vector<std::string> arguments) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) {
@@ -48,8 +48,9 @@ ProgramRun runWithoutDisplay(const std::string& program, const std::string& argu
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string programCopy = program;
-  std::string argumentCopy = argument;
-  char* argv[] = {programCopy.data(), argumentCopy.data(), nullptr};
+  std::vector<char*> argv = {programCopy.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
 
   int outPipe[2];
   int errPipe[2];
@@ -61,7 +62,7 @@ ProgramRun runWithoutDisplay(const std::string& program, const std::string& argu
   posix_spawn_file_actions_addclose(&actions, outPipe[0]);
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
   pid_t pid;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
@@ -182,9 +183,15 @@ void expectSameLists(const Listed& help, const Listed& page) {
 }
 
 TEST(ManPages, TheCommandLineToolsPageListsWhatItsHelpLists) {
-  const ProgramRun help = runWithoutDisplay(ZEKUCODE_CLI_PROGRAM, "--help");
+  const ProgramRun help = runWithoutDisplay(ZEKUCODE_CLI_PROGRAM, {"--help"});
   ASSERT_EQ(help.exitStatus, 0);
-  const Listed fromTheHelp = fromHelp(help.out);
+  Listed fromTheHelp = fromHelp(help.out);
+  // A command's own options are in its own --help.
+  for (const std::string& command : fromTheHelp.commands) {
+    const ProgramRun commandHelp = runWithoutDisplay(ZEKUCODE_CLI_PROGRAM, {command, "--help"});
+    ASSERT_EQ(commandHelp.exitStatus, 0) << command;
+    addOptions(commandHelp.out, fromTheHelp.options);
+  }
   // The reading of the help must see the commands at all, or the comparison proves nothing.
   ASSERT_TRUE(fromTheHelp.commands.count("set")) << help.out;
   ASSERT_TRUE(fromTheHelp.options.count("--sim")) << help.out;
@@ -194,7 +201,7 @@ TEST(ManPages, TheCommandLineToolsPageListsWhatItsHelpLists) {
 TEST(ManPages, TheWindowProgramsPageListsWhatBothHelpsList) {
   Listed both;
   for (const char* program : {ZEKUCODE_PORT_PROGRAM, ZEKUCODE_SIM_PROGRAM}) {
-    const ProgramRun help = runWithoutDisplay(program, "--help");
+    const ProgramRun help = runWithoutDisplay(program, {"--help"});
     ASSERT_EQ(help.exitStatus, 0) << program;
     const Listed listed = fromHelp(help.out);
     both.options.insert(listed.options.begin(), listed.options.end());
@@ -236,11 +243,11 @@ TEST(WindowPrograms, AnswerHelpAndVersionOnStdoutWithoutADisplay) {
   } programs[] = {{ZEKUCODE_PORT_PROGRAM, "zekucode"}, {ZEKUCODE_SIM_PROGRAM, "zekucode-sim"}};
   for (const auto& p : programs) {
     SCOPED_TRACE(p.name);
-    const ProgramRun help = runWithoutDisplay(p.program, "--help");
+    const ProgramRun help = runWithoutDisplay(p.program, {"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.out.rfind(std::string("usage: ") + p.name + " [PORT]\n", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
-    const ProgramRun version = runWithoutDisplay(p.program, "--version");
+    const ProgramRun version = runWithoutDisplay(p.program, {"--version"});
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.out, std::string(p.name) + " " ZEKUCODE_VERSION "\n");
     EXPECT_EQ(version.err, "");
@@ -249,7 +256,7 @@ TEST(WindowPrograms, AnswerHelpAndVersionOnStdoutWithoutADisplay) {
 
 // A port named by a device the kernel does not list: said on stderr, before any window.
 TEST(WindowPrograms, AnUnknownPortDeviceEndsTheProgramWithWhy) {
-  const ProgramRun run = runWithoutDisplay(ZEKUCODE_PORT_PROGRAM, "/dev/parport9999");
+  const ProgramRun run = runWithoutDisplay(ZEKUCODE_PORT_PROGRAM, {"/dev/parport9999"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
