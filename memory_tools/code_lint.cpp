@@ -34,8 +34,10 @@ class WindowRecorder : public CodeWindowObserver {
 
 template <typename... Numbers>
 std::string format(const char* pattern, Numbers... numbers) {
-  char text[200];
-  std::snprintf(text, sizeof text, pattern, numbers...);
+  const int length = std::snprintf(nullptr, 0, pattern, numbers...);
+  if (length <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(length), '\0');
+  std::snprintf(text.data(), text.size() + 1, pattern, numbers...);
   return text;
 }
 

@@ -67,7 +67,8 @@ const std::vector<LintCase> kCases = {
      "twelve chars\r\n801F1234,1234\r\n",
      {{2,
        "read as a comment from column 2 on: line 1 has 12 characters from where it is "
-       "read, so its code window takes in its CR"}}},
+       "read, so its code window takes in its CR, and the LF then passes over this line's "
+       "first character"}}},
     {"LF alone: the first character of each next line is passed over",
      "801F1234,1234 first\n301F1233,0012 second\n",
      {{2, "read as a comment from column 2 on: line 1 ends in a lone LF"}}},
