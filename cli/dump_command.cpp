@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/adapter_passes.h"
 #include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
+#include "cli/memory_passes.h"
 #include "common/app_state.h"
 
 #ifdef _WIN32
@@ -26,22 +26,14 @@ int runDump(const DumpArguments& dump, CommandContext& context) {
   AttachedProgress attached(session);
   Progress& progress = attached.progress();
 
-  // The read pass moves exactly the marked blocks, one conversation each with its ten attempts.
   const std::uint32_t offset = dump.range.address - kConsoleMemoryBase;
-  const std::uint32_t firstBlock = offset / kBlockSize;
-  const std::uint32_t lastBlock = (offset + dump.range.length - 1) / kBlockSize;
-  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
-  for (std::uint32_t block = firstBlock; block <= lastBlock; ++block) {
-    appState.dirtyBlockMap[block] = 1;
-  }
-  const std::uint32_t blocks = lastBlock - firstBlock + 1;
   StatusCode status = kStatusOk;
   {
     const ExclusivePortUse use(appState.portBase);
     if (!heldForTheRun(use, "dump")) {
       return kExitLockTimeout;
     }
-    status = runPass("dump", "read", readDirtyBlocks, session, progress, blocks);
+    status = readRange(commandBlockPasses("dump", session, progress), {offset, dump.range.length});
   }
   if (status != kStatusOk) {
     return failureExitStatus(session, status);
@@ -75,7 +67,7 @@ int runDump(const DumpArguments& dump, CommandContext& context) {
   if (context.options.verbose()) {
     message("dump: %X bytes from %08X, %u blocks read, to %s",
             static_cast<unsigned>(dump.range.length), static_cast<unsigned>(dump.range.address),
-            static_cast<unsigned>(blocks), toStdout ? "stdout" : dump.output);
+            static_cast<unsigned>(countDirtyBlocks()), toStdout ? "stdout" : dump.output);
   }
   return kExitOk;
 }
