@@ -180,17 +180,3 @@ void compareSearchBlock(SearchValueType type, const SearchCondition& condition,
                  : compareBlockOfType<std::uint32_t>(test, earlier, current, value, holds);
   }
 }
-
-bool searchConditionHolds(SearchValueType type, const SearchCondition& condition,
-                          std::uint32_t earlier, std::uint32_t current) {
-  // The same code path as the block comparison, on a block that holds the one value first.
-  std::uint8_t earlierBlock[kBlockSize] = {};
-  std::uint8_t currentBlock[kBlockSize] = {};
-  for (unsigned i = 0; i < type.bytes; ++i) {
-    earlierBlock[i] = static_cast<std::uint8_t>(earlier >> (8 * i));
-    currentBlock[i] = static_cast<std::uint8_t>(current >> (8 * i));
-  }
-  std::uint64_t holds[kSearchMaxWordsPerBlock] = {};
-  compareSearchBlock(type, condition, earlierBlock, currentBlock, holds);
-  return (holds[0] & 1) != 0;
-}

@@ -44,11 +44,6 @@ struct SearchCondition {
   std::uint32_t value = 0;
 };
 
-// Whether the condition holds for one address whose earlier value was `earlier` and whose
-// new value is `current` (both bit patterns of the size).
-bool searchConditionHolds(SearchValueType type, const SearchCondition& condition,
-                          std::uint32_t earlier, std::uint32_t current);
-
 inline constexpr std::size_t kSearchMaxWordsPerBlock = kBlockSize / 64;  // at 1 byte
 
 // Compares one 256-byte block: bit i of `holds` (words of 64 bits, low bit first) is set when
