@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,7 +19,8 @@ class ScratchFileTest : public ::testing::Test {
   void SetUp() override {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = std::filesystem::path(::testing::TempDir()) /
-             (std::string(test->test_suite_name()) + "_" + test->name());
+             (std::string(test->test_suite_name()) + "_" + test->name() + "_" +
+              std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     path = (folder / fileName_).string();
