@@ -6,14 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class MemoryFile {
  public:
   MemoryFile() = default;
-  ~MemoryFile();
+  ~MemoryFile() { close(); }
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
-  void swap(MemoryFile& other);
+  void swap(MemoryFile& other) {
+    std::swap(handle_, other.handle_);
+    std::swap(locked_, other.locked_);
+  }
 
   // Creates path holding size zero bytes: written whole and flushed under a temporary name in
   // the same directory, then given its name. On failure nothing is left behind; a file that

@@ -47,15 +47,6 @@ std::string failure(const std::string& what) {
 
 }  // namespace
 
-MemoryFile::~MemoryFile() {
-  close();
-}
-
-void MemoryFile::swap(MemoryFile& other) {
-  std::swap(handle_, other.handle_);
-  std::swap(locked_, other.locked_);
-}
-
 bool MemoryFile::createZeroFilled(const char* path, std::size_t size, std::string& error) {
   const std::string temporary = std::string(path) + "." + std::to_string(getpid()) + ".new";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

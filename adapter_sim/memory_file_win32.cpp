@@ -45,15 +45,6 @@ bool writeWhole(HANDLE file, const std::uint8_t* data, std::size_t length, std::
 
 }  // namespace
 
-MemoryFile::~MemoryFile() {
-  close();
-}
-
-void MemoryFile::swap(MemoryFile& other) {
-  std::swap(handle_, other.handle_);
-  std::swap(locked_, other.locked_);
-}
-
 bool MemoryFile::createZeroFilled(const char* path, std::size_t size, std::string& error) {
   const std::string temporary =
       std::string(path) + "." + std::to_string(GetCurrentProcessId()) + ".new";
