@@ -21,20 +21,20 @@ bool isOperand(const char* argument) {
 // Long options get ids past every char, so the value getopt returns tells them from short ones.
 constexpr int kLongOptionBase = 256;
 
-const OptionSpec* specForValue(std::span<const OptionSpec> specs, int value) {
+const OptionSpec* optionSpecForValue(std::span<const OptionSpec> optionSpecs, int value) {
   if (value >= kLongOptionBase) {
     const auto index = static_cast<std::size_t>(value - kLongOptionBase);
-    return index < specs.size() ? &specs[index] : nullptr;
+    return index < optionSpecs.size() ? &optionSpecs[index] : nullptr;
   }
-  for (const OptionSpec& spec : specs) {
-    if (spec.shortName != '\0' && spec.shortName == value) return &spec;
+  for (const OptionSpec& optionSpec : optionSpecs) {
+    if (optionSpec.shortName != '\0' && optionSpec.shortName == value) return &optionSpec;
   }
   return nullptr;
 }
 
-std::string writtenName(const OptionSpec& spec) {
-  if (spec.longName != nullptr) return std::string("--") + spec.longName;
-  return std::string("-") + spec.shortName;
+std::string writtenName(const OptionSpec& optionSpec) {
+  if (optionSpec.longName != nullptr) return std::string("--") + optionSpec.longName;
+  return std::string("-") + optionSpec.shortName;
 }
 
 // "+": getopt stops at operands (the loop takes them itself); ":": a missing value gives ':'.
@@ -53,15 +53,16 @@ void forgetEarlierReading() {
 // The message for what getopt refused: a missing value (':') or an option it does not know or
 // that takes no value ('?'). given is the argument getopt was reading (an option, or a
 // cluster of them).
-std::string optionError(int found, const char* given, std::span<const OptionSpec> specs) {
-  const OptionSpec* spec = optopt != 0 ? specForValue(specs, optopt) : nullptr;
+std::string optionError(int found, const char* given, std::span<const OptionSpec> optionSpecs) {
+  const OptionSpec* optionSpec = optopt != 0 ? optionSpecForValue(optionSpecs, optopt) : nullptr;
   const bool longForm = std::strncmp(given, "--", 2) == 0;
   // "--help=1": glibc answers '?', the BSD-derived getopt of MinGW-w64 answers ':'.
-  if (spec != nullptr && spec->valueName == nullptr && longForm) {
-    return "option " + writtenName(*spec) + " takes no value";
+  if (optionSpec != nullptr && optionSpec->valueName == nullptr && longForm) {
+    return "option " + writtenName(*optionSpec) + " takes no value";
   }
   if (found == ':') {
-    return "option " + (spec != nullptr ? writtenName(*spec) : std::string("-") + char(optopt)) +
+    return "option " +
+           (optionSpec != nullptr ? writtenName(*optionSpec) : std::string("-") + char(optopt)) +
            " needs a value";
   }
   if (optopt != 0 && !longForm) return std::string("unknown option '-") + char(optopt) + "'";
@@ -83,28 +84,29 @@ bool expectOperands(const char* command, const ReadArguments& read, std::size_t 
   return true;
 }
 
-std::string optionSyntax(const OptionSpec& spec) {
-  std::string text = writtenName(spec);
-  if (spec.valueName != nullptr) text += std::string(" ") + spec.valueName;
+std::string optionSyntax(const OptionSpec& optionSpec) {
+  std::string text = writtenName(optionSpec);
+  if (optionSpec.valueName != nullptr) text += std::string(" ") + optionSpec.valueName;
   return text;
 }
 
-bool readArguments(int argc, char** argv, std::span<const OptionSpec> specs, const ReadRules& rules,
-                   ReadArguments& read, int& stoppedAt, std::string& error) {
+bool readArguments(int argc, char** argv, std::span<const OptionSpec> optionSpecs,
+                   const ReadRules& rules, ReadArguments& read, int& stoppedAt,
+                   std::string& error) {
   std::string shortOptions = kScanMode;
   std::vector<option> longOptions;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const OptionSpec& spec = specs[i];
-    if (spec.shortName != '\0') {
-      shortOptions += spec.shortName;
-      if (spec.valueName != nullptr) shortOptions += ':';
+  for (std::size_t i = 0; i < optionSpecs.size(); ++i) {
+    const OptionSpec& optionSpec = optionSpecs[i];
+    if (optionSpec.shortName != '\0') {
+      shortOptions += optionSpec.shortName;
+      if (optionSpec.valueName != nullptr) shortOptions += ':';
     }
-    if (spec.longName != nullptr) {
-      const int value =
-          spec.shortName != '\0' ? spec.shortName : kLongOptionBase + static_cast<int>(i);
-      longOptions.push_back({spec.longName,
-                             spec.valueName != nullptr ? required_argument : no_argument, nullptr,
-                             value});
+    if (optionSpec.longName != nullptr) {
+      const int value = optionSpec.shortName != '\0' ? optionSpec.shortName
+                                                     : kLongOptionBase + static_cast<int>(i);
+      longOptions.push_back({optionSpec.longName,
+                             optionSpec.valueName != nullptr ? required_argument : no_argument,
+                             nullptr, value});
     }
   }
   longOptions.push_back({nullptr, 0, nullptr, 0});
@@ -131,11 +133,11 @@ bool readArguments(int argc, char** argv, std::span<const OptionSpec> specs, con
       continue;
     }
     if (found == ':' || found == '?') {
-      error = std::string(rules.messagePrefix) + optionError(found, argument, specs);
+      error = std::string(rules.messagePrefix) + optionError(found, argument, optionSpecs);
       return false;
     }
-    const OptionSpec* spec = specForValue(specs, found);
-    read.options.push_back({spec->id, spec->valueName != nullptr ? optarg : nullptr});
+    const OptionSpec* optionSpec = optionSpecForValue(optionSpecs, found);
+    read.options.push_back({optionSpec->id, optionSpec->valueName != nullptr ? optarg : nullptr});
   }
   stoppedAt = next;
   return true;

@@ -38,8 +38,8 @@ struct ReadRules {
 // Reads argv[1..argc) (argv[0] is the program or the command's name). False, with a message
 // that names the offending argument, for an unknown option, a value missing, or a value given
 // to an option that takes none. stoppedAt receives the index of the first argument not read.
-bool readArguments(int argc, char** argv, std::span<const OptionSpec> specs, const ReadRules& rules,
-                   ReadArguments& read, int& stoppedAt, std::string& error);
+bool readArguments(int argc, char** argv, std::span<const OptionSpec> optionSpecs,
+                   const ReadRules& rules, ReadArguments& read, int& stoppedAt, std::string& error);
 
 // Exactly `count` operands: false with "COMMAND: MISSING" when there are fewer (missing says
 // what: "missing code FILE"), or "COMMAND: unexpected argument 'X'" for the first one too many.
@@ -47,4 +47,4 @@ bool expectOperands(const char* command, const ReadArguments& read, std::size_t 
                     const char* missing, std::string& error);
 
 // "--every SECONDS" / "-v": how the option is written in a usage or --help text.
-std::string optionSyntax(const OptionSpec& spec);
+std::string optionSyntax(const OptionSpec& optionSpec);

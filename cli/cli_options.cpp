@@ -132,9 +132,9 @@ std::string globalName(const char* argument) {
 // The first argument after the command, up to "--", that is one of the options before the
 // command and none of the command's own; nullptr when there is none.
 const char* misplacedGlobalOption(int argc, char** argv, std::span<const OptionSpec> commandSpecs) {
-  auto named = [](std::span<const OptionSpec> specs, const std::string& name) {
-    for (const OptionSpec& spec : specs) {
-      if (spec.longName != nullptr && name == spec.longName) return true;
+  auto named = [](std::span<const OptionSpec> optionSpecs, const std::string& name) {
+    for (const OptionSpec& optionSpec : optionSpecs) {
+      if (optionSpec.longName != nullptr && name == optionSpec.longName) return true;
     }
     return false;
   };
@@ -148,13 +148,14 @@ const char* misplacedGlobalOption(int argc, char** argv, std::span<const OptionS
 
 bool readCommand(int argc, char** argv, CommandLine& line, std::string& error) {
   const CliCommand& command = *line.command;
-  std::vector<OptionSpec> specs(command.options.begin(), command.options.end());
-  specs.insert(specs.end(), std::begin(kEveryCommandsOptions), std::end(kEveryCommandsOptions));
+  std::vector<OptionSpec> optionSpecs(command.options.begin(), command.options.end());
+  optionSpecs.insert(optionSpecs.end(), std::begin(kEveryCommandsOptions),
+                     std::end(kEveryCommandsOptions));
   const std::string prefix = std::string(command.name) + ": ";
   ReadArguments read;
   int stoppedAt = 0;
-  if (!readArguments(argc, argv, specs, {false, prefix.c_str()}, read, stoppedAt, error)) {
-    const char* misplaced = misplacedGlobalOption(argc, argv, specs);
+  if (!readArguments(argc, argv, optionSpecs, {false, prefix.c_str()}, read, stoppedAt, error)) {
+    const char* misplaced = misplacedGlobalOption(argc, argv, optionSpecs);
     if (misplaced != nullptr) {
       error = prefix + "unknown option '" + misplaced + "'; --" + globalName(misplaced) +
               " is an option of zekucode-cli itself and goes before the command";
@@ -246,14 +247,16 @@ std::string commandHelpText(const CliCommand& command) {
                     std::string(20, ' ')
               : "[-v] ";
   text += commandSynopsis(command) + "\n\n" + command.summary + "\n\noptions:\n";
-  std::vector<OptionSpec> specs(command.options.begin(), command.options.end());
-  specs.insert(specs.end(), std::begin(kEveryCommandsOptions), std::end(kEveryCommandsOptions));
+  std::vector<OptionSpec> optionSpecs(command.options.begin(), command.options.end());
+  optionSpecs.insert(optionSpecs.end(), std::begin(kEveryCommandsOptions),
+                     std::end(kEveryCommandsOptions));
   std::size_t width = 0;
-  for (const OptionSpec& spec : specs) width = std::max(width, optionSyntax(spec).size());
-  for (const OptionSpec& spec : specs) {
-    std::string syntax = optionSyntax(spec);
+  for (const OptionSpec& optionSpec : optionSpecs)
+    width = std::max(width, optionSyntax(optionSpec).size());
+  for (const OptionSpec& optionSpec : optionSpecs) {
+    std::string syntax = optionSyntax(optionSpec);
     syntax.resize(width + 2, ' ');
-    text += "  " + syntax + spec.description + "\n";
+    text += "  " + syntax + optionSpec.description + "\n";
   }
   if (command.usesAdapter) {
     text += "\nThe options before the command are those of zekucode-cli --help.\n";
