@@ -40,6 +40,7 @@ void perMiB(benchmark::State& state) {
 }
 
 void BM_CompareAllBlocks(benchmark::State& state) {
+  const Scans& memory = scans();  // made before the clock starts, not in the first iteration
   const SearchValueType type = typeOf(state);
   const SearchCondition decreased{SearchTest::Decreased, 0};
   std::uint64_t holds[kSearchMaxWordsPerBlock];
@@ -47,7 +48,7 @@ void BM_CompareAllBlocks(benchmark::State& state) {
   for (auto _ : state) {
     for (std::size_t block = 0; block < kBlockCount; ++block) {
       const std::size_t at = block * kBlockSize;
-      compareSearchBlock(type, decreased, scans().first.data() + at, scans().second.data() + at,
+      compareSearchBlock(type, decreased, memory.first.data() + at, memory.second.data() + at,
                          holds);
       kept += holds[0];
     }
