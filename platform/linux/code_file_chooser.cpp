@@ -21,19 +21,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The libraries FLTK's native chooser loads for the desktop's chooser, newest first.
-constexpr const char* kDesktopChooserLibraries[] = {"libgtk-3.so.0", "libgtk-x11-2.0.so.0"};
+// The libraries FLTK's native chooser loads for the desktop's chooser, in the order it tries
+// them: the one found here is the one it uses (two GTK versions in one process abort it).
+constexpr const char* kDesktopChooserLibraries[] = {"libgtk-x11-2.0.so.0", "libgtk-3.so.0"};
 
-// The desktop chooser's loop waits for the toolkit's events only; a GLib timeout wakes it
-// this often so that the dialog's timer (auto-run) still gets its ticks.
+// FLTK's loop around the desktop chooser waits for the toolkit's events and never runs FLTK's
+// timeouts; a GLib timeout this often runs them, so that the dialog's timer (auto-run) still
+// gets its ticks.
 constexpr unsigned kDesktopWakeMs = 100;
 
 using GSourceFunc = int (*)(void*);
 using GTimeoutAdd = unsigned (*)(unsigned, GSourceFunc, void*);
 using GSourceRemove = int (*)(unsigned);
 
-int keepWaking(void*) {
+int runDueTimers(void*) {
+  Fl::check();
   return 1;  // G_SOURCE_CONTINUE
+}
+
+// While the desktop chooser is open, what is done to this program's windows is dropped, as a
+// modal dialog does; a message box that a timer tick opened still takes its input.
+int onlyToOurModal(int event, Fl_Window* window) {
+  return Fl::modal() != nullptr ? Fl::handle_(event, window) : 0;
 }
 
 template <typename T>
@@ -47,13 +56,10 @@ T* findChild(Fl_Widget* widget) {
   return nullptr;
 }
 
-// FLTK's "*.*" takes only names with a dot; the Windows filter means every file.
-std::string fltkPattern(std::string pattern) {
-  return pattern == "*.*" ? "*" : pattern;
-}
-
-// "name\tpattern\n..." -> Fl_File_Chooser's "name (pattern)\t...".
-std::string chooserPatterns(const std::string& filters) {
+// "name\tpattern\n..." with each pair written by format(name, pattern) and the pairs joined
+// by separator. FLTK's "*.*" takes only names with a dot; the Windows filter means every file.
+template <typename Format>
+std::string rewriteFilters(const std::string& filters, char separator, Format format) {
   std::string out;
   std::size_t start = 0;
   while (start < filters.size()) {
@@ -62,12 +68,27 @@ std::string chooserPatterns(const std::string& filters) {
     std::string entry = filters.substr(start, end - start);
     std::size_t tab = entry.find('\t');
     if (tab != std::string::npos) {
-      if (!out.empty()) out += '\t';
-      out += entry.substr(0, tab) + " (" + fltkPattern(entry.substr(tab + 1)) + ")";
+      std::string pattern = entry.substr(tab + 1);
+      if (!out.empty()) out += separator;
+      out += format(entry.substr(0, tab), pattern == "*.*" ? "*" : pattern);
     }
     start = end + 1;
   }
   return out;
+}
+
+// Fl_File_Chooser's "name (pattern)\t...".
+std::string chooserPatterns(const std::string& filters) {
+  return rewriteFilters(filters, '\t', [](const std::string& name, const std::string& pattern) {
+    return name + " (" + pattern + ")";
+  });
+}
+
+// Fl_Native_File_Chooser's "name\tpattern\n...".
+std::string desktopFilters(const std::string& filters) {
+  return rewriteFilters(filters, '\n', [](const std::string& name, const std::string& pattern) {
+    return name + "\t" + pattern;
+  });
 }
 
 // FLTK's chooser with its name field and OK button answered here instead of by the chooser's
@@ -161,13 +182,15 @@ std::string typedPath(const std::string& typed, const std::string& folder) {
 bool desktopChooserAvailable() {
   const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
   if (desktop == nullptr || desktop[0] == '\0') return false;
-  for (const char* library : kDesktopChooserLibraries) {
-    if (void* handle = dlopen(library, RTLD_LAZY | RTLD_LOCAL)) {
-      dlclose(handle);
-      return true;
+  // Looked for once, and kept loaded for FLTK's chooser: unloading the toolkit again would
+  // leave behind what its libraries set up when they were loaded.
+  static const bool found = [] {
+    for (const char* library : kDesktopChooserLibraries) {
+      if (dlopen(library, RTLD_LAZY | RTLD_GLOBAL) != nullptr) return true;
     }
-  }
-  return false;
+    return false;
+  }();
+  return found;
 }
 
 std::string runDesktopChooser(const ChooserSettings& settings) {
@@ -175,13 +198,16 @@ std::string runDesktopChooser(const ChooserSettings& settings) {
   Fl_Native_File_Chooser chooser(settings.existingOnly ? Fl_Native_File_Chooser::BROWSE_FILE
                                                        : Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
   chooser.title(settings.title);
-  if (!settings.filters.empty()) chooser.filter(settings.filters.c_str());
+  std::string filters = desktopFilters(settings.filters);
+  if (!filters.empty()) chooser.filter(filters.c_str());
   chooser.filter_value(settings.filterIndex);
-  if (!settings.preset.empty()) {
-    std::string folder = fs::path(settings.preset).parent_path().string();
-    chooser.directory(folder.empty() ? nullptr : folder.c_str());
-    chooser.preset_file(settings.preset.c_str());
-  }
+  // Where FLTK's chooser opens too: the folder of the file chosen last, else the current one,
+  // so that a bare name typed into it is a file there.
+  std::error_code error;
+  std::string folder = settings.preset.empty() ? fs::current_path(error).string()
+                                               : fs::path(settings.preset).parent_path().string();
+  if (!folder.empty()) chooser.directory(folder.c_str());
+  if (!settings.preset.empty()) chooser.preset_file(settings.preset.c_str());
 
   void* glib = dlopen("libglib-2.0.so.0", RTLD_LAZY | RTLD_GLOBAL);
   auto timeoutAdd =
@@ -189,9 +215,15 @@ std::string runDesktopChooser(const ChooserSettings& settings) {
   auto sourceRemove =
       glib != nullptr ? reinterpret_cast<GSourceRemove>(dlsym(glib, "g_source_remove")) : nullptr;
   unsigned wake = timeoutAdd != nullptr && sourceRemove != nullptr
-                      ? timeoutAdd(kDesktopWakeMs, keepWaking, nullptr)
+                      ? timeoutAdd(kDesktopWakeMs, runDueTimers, nullptr)
                       : 0;
+  Fl_Event_Dispatch dispatch = Fl::event_dispatch();
+  Fl::event_dispatch(onlyToOurModal);
+  // What this program still has queued for the X server (the raise of the window whose button
+  // was pressed) goes out before the chooser is shown, so that the chooser ends up on top.
+  Fl::flush();
   int result = chooser.show();
+  Fl::event_dispatch(dispatch);
   if (wake != 0) sourceRemove(wake);
   if (glib != nullptr) dlclose(glib);
   Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
