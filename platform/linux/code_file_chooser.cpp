@@ -21,9 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The libraries FLTK's native chooser loads for the desktop's chooser, in the order it tries
-// them: the one found here is the one it uses (two GTK versions in one process abort it).
-constexpr const char* kDesktopChooserLibraries[] = {"libgtk-x11-2.0.so.0", "libgtk-3.so.0"};
+// The desktop chooser's library. FLTK 1.3's native chooser also loads GTK 3 when GTK 2 is
+// missing, but then misses a GTK 2 function in it and falls back to FLTK's chooser without the
+// typed-name handling here; with GTK 2 loaded first it never loads GTK 3 (two GTK versions in
+// one process abort it).
+constexpr const char* kDesktopChooserLibrary = "libgtk-x11-2.0.so.0";
 
 // FLTK's loop around the desktop chooser waits for the toolkit's events and never runs FLTK's
 // timeouts; a GLib timeout this often runs them, so that the dialog's timer (auto-run) still
@@ -184,12 +186,7 @@ bool desktopChooserAvailable() {
   if (desktop == nullptr || desktop[0] == '\0') return false;
   // Looked for once, and kept loaded for FLTK's chooser: unloading the toolkit again would
   // leave behind what its libraries set up when they were loaded.
-  static const bool found = [] {
-    for (const char* library : kDesktopChooserLibraries) {
-      if (dlopen(library, RTLD_LAZY | RTLD_GLOBAL) != nullptr) return true;
-    }
-    return false;
-  }();
+  static const bool found = dlopen(kDesktopChooserLibrary, RTLD_LAZY | RTLD_GLOBAL) != nullptr;
   return found;
 }
 

@@ -1,5 +1,5 @@
 // The file chooser of FILE READ and FILE WRITE on Linux. On a desktop whose own chooser can be
-// loaded (GTK, through FLTK's native chooser) that one; elsewhere FLTK's own chooser, in which
+// loaded (GTK 2, through FLTK's native chooser) that one; elsewhere FLTK's own chooser, in which
 // a typed name is taken exactly as typed: a full path, a path relative to the folder shown, or
 // a bare name in that folder, with no completion rewriting it while it is typed.
 #pragma once
