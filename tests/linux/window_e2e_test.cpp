@@ -13,10 +13,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -355,6 +357,15 @@ const std::string kShiftJisCodes =
 const std::string kMixedBytes =
     "801F0000,0001 cr\rlf\ncrlf\r\n\x80\xA0\xFF \x82\r\n\xED\x40 \x87\x90 \xB1\xDF end";
 
+// FILE WRITE's file, once the program has written it.
+void expectFileHolds(const fs::path& path, const std::string& bytes) {
+  auto end = std::chrono::steady_clock::now() + 10s;
+  while (readFile(path) != bytes && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(readFile(path), bytes) << path;
+}
+
 // Typed paths give exactly that file: a full path, a path relative to the folder the chooser
 // shows (the folder of the file chosen last) and a bare name. What FILE READ puts into the code
 // field FILE WRITE saves byte for byte, and a file with LF alone between its lines sets only
@@ -375,13 +386,6 @@ TEST_F(WindowEndToEndTest, TypedPathsGiveThatFileAndCodeFilesComeBackByteForByte
     SimWindow::clickAt(window, at(button));
     typeIntoChooser(typed);
     EXPECT_EQ(sim.waitForLine("chosen ", ++chosen), "chosen " + expected.string()) << typed;
-  };
-  auto expectFileHolds = [&](const fs::path& path, const std::string& bytes) {
-    auto end = std::chrono::steady_clock::now() + 10s;
-    while (readFile(path) != bytes && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(readFile(path), bytes) << path;
   };
 
   choose(kFileRead, (files / "lf.cod").string(), files / "lf.cod");
@@ -411,6 +415,129 @@ TEST_F(WindowEndToEndTest, TypedPathsGiveThatFileAndCodeFilesComeBackByteForByte
   SimWindow::pointAt(window);
   runTool({"xdotool", "key", "Escape"});
   EXPECT_EQ(sim.waitForExit(10s), 0);
+}
+
+// A desktop session for the programs started while it lives: the desktop's file chooser, with
+// the toolkit's settings and recent files kept in dir rather than in the user's home.
+class DesktopSession {
+ public:
+  explicit DesktopSession(const fs::path& dir) {
+    fs::create_directories(dir / "config");
+    fs::create_directories(dir / "data");
+    for (const auto& [name, value] :
+         {std::pair<const char*, std::string>{"XDG_CURRENT_DESKTOP", "GNOME"},
+          {"XDG_CONFIG_HOME", (dir / "config").string()},
+          {"XDG_DATA_HOME", (dir / "data").string()}}) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
+      ::setenv(name, value.c_str(), 1);
+    }
+  }
+  ~DesktopSession() {
+    for (const auto& [name, old] : saved_) {
+      if (old) {
+        ::setenv(name, old->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+  DesktopSession(const DesktopSession&) = delete;
+  DesktopSession& operator=(const DesktopSession&) = delete;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+void overwriteFile(const fs::path& path, std::size_t offset, const std::string& bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One use of the desktop's chooser: the keys that clear or open its name field, the name typed
+// there, the key that ends it, and the path the program takes ("" when cancelled).
+struct DesktopChoice {
+  std::size_t button;
+  const char* clearKeys;
+  std::string typed;
+  const char* endKey;
+  std::string chosen;
+};
+
+// On a desktop FILE READ and FILE WRITE open the desktop's chooser (GTK), used as a person does:
+// Ctrl+L and a path in the Open dialog, a name typed over the one offered in the Save dialog,
+// Esc to cancel. Auto-run's ticks keep reaching the console while the chooser is open, and a
+// cancelled chooser leaves the code field as it was.
+TEST_F(WindowEndToEndTest, TheDesktopChooserTakesTypedNamesWhileAutoRunTicks) {
+  const fs::path files = dir_ / "files";
+  DesktopSession desktop(dir_ / "desktop");
+  SimWindow sim(dir_ / "sim", {"378"}, "none");
+  ASSERT_TRUE(sim.started());
+  fs::create_directories(files);
+  std::ofstream(files / "mixed.txt", std::ios::binary) << kMixedBytes;
+  std::ofstream(files / "lf.cod", std::ios::binary) << kLfOnlyCodes;
+  ASSERT_FALSE(sim.waitForLine("window ").empty());
+  std::string window = SimWindow::findWindow("^Zekucode-sim$");
+  ASSERT_FALSE(window.empty());
+
+  SimWindow::clickAt(window, at(kCodeField));
+  runTool({"xdotool", "type", "--delay", "5", "801F0100,BEEF"});
+  SimWindow::clickAt(window, at(kSecondsField));
+  runTool({"xdotool", "key", "ctrl+a", "BackSpace"});
+  runTool({"xdotool", "type", "--delay", "5", "1"});
+  SimWindow::clickAt(window, at(kAutoRun));
+  ASSERT_TRUE(sim.memoryHolds(0x1F0100, std::string("\xEF\xBE", 2), 10s));
+
+  const DesktopChoice choices[] = {
+      {kFileRead, "ctrl+l", (files / "mixed.txt").string(), "Return",
+       (files / "mixed.txt").string()},
+      {kFileWrite, "ctrl+a", "copy.txt", "Return", (files / "copy.txt").string()},
+      {kFileRead, "", "", "Escape", ""},
+      {kFileWrite, "ctrl+a", "never.txt", "Escape", ""},
+      {kFileWrite, "ctrl+a", "after-cancel.txt", "Return", (files / "after-cancel.txt").string()},
+  };
+  int chosen = 0;
+  bool ticksChecked = false;
+  for (const DesktopChoice& choice : choices) {
+    SCOPED_TRACE(choice.typed + " " + choice.endKey);
+    SimWindow::clickAt(window, at(choice.button));
+    std::string chooser = SimWindow::findWindow("^Select cod or txt file$", 10s, "--name");
+    ASSERT_FALSE(chooser.empty()) << "no chooser";
+    std::string role;
+    runTool({"xprop", "-id", chooser, "WM_WINDOW_ROLE"}, &role);
+    ASSERT_NE(role.find("\"GtkFileChooserDialog\""), std::string::npos)
+        << "not the desktop's chooser (GTK 2 missing?): " << role;
+    if (!ticksChecked) {
+      ticksChecked = true;
+      screenshot("desktop-chooser.png");
+      // The console loses the code; the next tick, with the chooser still open, puts it back.
+      overwriteFile(sim.memoryPath(), 0x1F0100, std::string(2, '\0'));
+      EXPECT_TRUE(sim.memoryHolds(0x1F0100, std::string("\xEF\xBE", 2), 5s)) << "no tick";
+    }
+    // Right of the main window, so that keys go to the chooser whichever is on top.
+    runTool({"xdotool", "mousemove", "--window", chooser, "500", "300"});
+    if (choice.clearKeys[0] != '\0') runTool({"xdotool", "key", choice.clearKeys});
+    if (!choice.typed.empty()) runTool({"xdotool", "type", "--delay", "10", choice.typed});
+    runTool({"xdotool", "key", choice.endKey});
+    if (!choice.chosen.empty()) {
+      EXPECT_EQ(sim.waitForLine("chosen ", ++chosen), "chosen " + choice.chosen);
+    } else {
+      auto end = std::chrono::steady_clock::now() + 10s;
+      while (!SimWindow::findWindow("^Select cod or txt file$", 0ms, "--name").empty() &&
+             std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+      }
+      EXPECT_EQ(sim.waitForLine("chosen ", chosen + 1, 500ms), "");
+    }
+  }
+  expectFileHolds(files / "copy.txt", kMixedBytes);
+  expectFileHolds(files / "after-cancel.txt", kMixedBytes);
+  EXPECT_FALSE(fs::exists(files / "never.txt"));
+
+  SimWindow::pointAt(window);
+  runTool({"xdotool", "key", "Escape"});
+  EXPECT_EQ(sim.waitForExit(10s), 0) << readFile(sim.stderrPath());
 }
 
 // The ppdev program on a machine where no adapter answers at 378h (no parallel port here, or
