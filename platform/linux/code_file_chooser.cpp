@@ -41,10 +41,14 @@ int runDueTimers(void*) {
   return 1;  // G_SOURCE_CONTINUE
 }
 
-// While the desktop chooser is open, what is done to this program's windows is dropped, as a
-// modal dialog does; a message box that a timer tick opened still takes its input.
-int onlyToOurModal(int event, Fl_Window* window) {
-  return Fl::modal() != nullptr ? Fl::handle_(event, window) : 0;
+// While the desktop chooser is open, what is done to its owner is dropped, as the owner of a
+// modal dialog takes no input; other windows (a status box that a timer tick opened) take
+// theirs.
+Fl_Window* desktopChooserOwner = nullptr;
+
+int exceptToChooserOwner(int event, Fl_Window* window) {
+  if (window != nullptr && window->top_window() == desktopChooserOwner) return 0;
+  return Fl::handle_(event, window);
 }
 
 template <typename T>
@@ -215,12 +219,14 @@ std::string runDesktopChooser(const ChooserSettings& settings) {
                       ? timeoutAdd(kDesktopWakeMs, runDueTimers, nullptr)
                       : 0;
   Fl_Event_Dispatch dispatch = Fl::event_dispatch();
-  Fl::event_dispatch(onlyToOurModal);
+  desktopChooserOwner = settings.owner;
+  Fl::event_dispatch(exceptToChooserOwner);
   // What this program still has queued for the X server (the raise of the window whose button
   // was pressed) goes out before the chooser is shown, so that the chooser ends up on top.
   Fl::flush();
   int result = chooser.show();
   Fl::event_dispatch(dispatch);
+  desktopChooserOwner = nullptr;
   if (wake != 0) sourceRemove(wake);
   if (glib != nullptr) dlclose(glib);
   Fl::option(Fl::OPTION_FNFC_USES_GTK, false);

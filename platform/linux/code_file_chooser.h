@@ -6,12 +6,15 @@
 
 #include <string>
 
+class Fl_Window;
+
 struct ChooserSettings {
   const char* title;
   std::string filters;  // fltkFilterList's form: "name\tpattern\n..."
   int filterIndex;      // 0-based
   std::string preset;   // the path chosen last, or ""
   bool existingOnly;    // FILE READ; otherwise a new name may be typed
+  Fl_Window* owner;     // takes no input while the chooser is open; null: none
 };
 
 // A desktop session (XDG_CURRENT_DESKTOP set) with a desktop chooser that can be loaded.

@@ -400,6 +400,7 @@ bool FltkDialogHost::chooseFile(const FileChooserRequest& request) {
   settings.preset = request.file != nullptr ? request.file : "";
   // Without must-exist the Open dialog takes a new name.
   settings.existingOnly = (request.flags & kChooserFileMustExist) != 0;
+  settings.owner = request.owner != nullptr && request.owner == window_ ? window_ : nullptr;
   const bool onDesktop = desktopChooserAvailable();
   for (;;) {
     std::string chosen = onDesktop ? runDesktopChooser(settings) : runFltkChooser(settings);
