@@ -240,6 +240,16 @@ class WindowEndToEndTest : public testing::Test {
     return {r.x, r.y, r.w, r.h};
   }
 
+  // The code 801F0100,BEEF, the seconds, AUTORUN: the console gets EF BE at 1F0100 that often.
+  void startAutoRun(const std::string& window, const char* seconds = "1") const {
+    SimWindow::clickAt(window, at(kCodeField));
+    runTool({"xdotool", "type", "--delay", "5", "801F0100,BEEF"});
+    SimWindow::clickAt(window, at(kSecondsField));
+    runTool({"xdotool", "key", "ctrl+a", "BackSpace"});
+    runTool({"xdotool", "type", "--delay", "5", seconds});
+    SimWindow::clickAt(window, at(kAutoRun));
+  }
+
   BaseUnits units_{};
   fs::path dir_;
 };
@@ -321,12 +331,7 @@ TEST_F(WindowEndToEndTest, TheCommandLinesPortAutoRunAndEscWhileItRuns) {
   SimWindow::clickAt(window, at(kPortField));
   runTool({"xdotool", "key", "ctrl+a", "BackSpace"});
   runTool({"xdotool", "type", "--delay", "5", "378"});
-  SimWindow::clickAt(window, at(kCodeField));
-  runTool({"xdotool", "type", "--delay", "5", "801F0100,BEEF"});
-  SimWindow::clickAt(window, at(kSecondsField));
-  runTool({"xdotool", "key", "ctrl+a", "BackSpace"});
-  runTool({"xdotool", "type", "--delay", "5", "1"});
-  SimWindow::clickAt(window, at(kAutoRun));
+  startAutoRun(window);
   EXPECT_TRUE(sim.memoryHolds(0x1F0100, std::string("\xEF\xBE", 2), 10s));
 
   SimWindow::pointAt(window);
@@ -449,6 +454,16 @@ class DesktopSession {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
+// True once no chooser is shown any more, within ten seconds.
+bool chooserClosed() {
+  auto end = std::chrono::steady_clock::now() + 10s;
+  while (!SimWindow::findWindow("^Select cod or txt file$", 0ms, "--name").empty()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
 void overwriteFile(const fs::path& path, std::size_t offset, const std::string& bytes) {
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
   file.seekp(static_cast<std::streamoff>(offset));
@@ -481,12 +496,7 @@ TEST_F(WindowEndToEndTest, TheDesktopChooserTakesTypedNamesWhileAutoRunTicks) {
   std::string window = SimWindow::findWindow("^Zekucode-sim$");
   ASSERT_FALSE(window.empty());
 
-  SimWindow::clickAt(window, at(kCodeField));
-  runTool({"xdotool", "type", "--delay", "5", "801F0100,BEEF"});
-  SimWindow::clickAt(window, at(kSecondsField));
-  runTool({"xdotool", "key", "ctrl+a", "BackSpace"});
-  runTool({"xdotool", "type", "--delay", "5", "1"});
-  SimWindow::clickAt(window, at(kAutoRun));
+  startAutoRun(window);
   ASSERT_TRUE(sim.memoryHolds(0x1F0100, std::string("\xEF\xBE", 2), 10s));
 
   const DesktopChoice choices[] = {
@@ -523,11 +533,7 @@ TEST_F(WindowEndToEndTest, TheDesktopChooserTakesTypedNamesWhileAutoRunTicks) {
     if (!choice.chosen.empty()) {
       EXPECT_EQ(sim.waitForLine("chosen ", ++chosen), "chosen " + choice.chosen);
     } else {
-      auto end = std::chrono::steady_clock::now() + 10s;
-      while (!SimWindow::findWindow("^Select cod or txt file$", 0ms, "--name").empty() &&
-             std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(50ms);
-      }
+      EXPECT_TRUE(chooserClosed());
       EXPECT_EQ(sim.waitForLine("chosen ", chosen + 1, 500ms), "");
     }
   }
@@ -535,6 +541,44 @@ TEST_F(WindowEndToEndTest, TheDesktopChooserTakesTypedNamesWhileAutoRunTicks) {
   expectFileHolds(files / "after-cancel.txt", kMixedBytes);
   EXPECT_FALSE(fs::exists(files / "never.txt"));
 
+  SimWindow::pointAt(window);
+  runTool({"xdotool", "key", "Escape"});
+  EXPECT_EQ(sim.waitForExit(10s), 0) << readFile(sim.stderrPath());
+}
+
+// An adapter that never answers: the tick that fails while the desktop chooser is open shows its
+// status box, which takes its answer although the chooser's owner takes no input; the chooser
+// is cancelled afterwards.
+TEST_F(WindowEndToEndTest, AStatusBoxFromATickIsAnsweredWhileTheDesktopChooserIsOpen) {
+  DesktopSession desktop(dir_ / "desktop");
+  SimWindow sim(dir_ / "sim", {"378"}, "silent");
+  ASSERT_TRUE(sim.started());
+  ASSERT_EQ(sim.waitForLine("box "), "box unowned ERR NO RESPONSE");
+  SimWindow::pointAt(SimWindow::findWindow("^ZekucodeBox$"));
+  runTool({"xdotool", "key", "Return"});
+  ASSERT_EQ(sim.waitForLine("box-closed"), "box-closed 1");
+  std::string window = SimWindow::findWindow("^Zekucode-sim$");
+  ASSERT_FALSE(window.empty());
+
+  // Three seconds: the chooser is open long before the first tick.
+  startAutoRun(window, "3");
+  SimWindow::clickAt(window, at(kFileRead));
+  std::string chooser = SimWindow::findWindow("^Select cod or txt file$", 10s, "--name");
+  ASSERT_FALSE(chooser.empty()) << "no chooser";
+  ASSERT_EQ(sim.waitForLine("box ", 2), "box unowned ERR NO RESPONSE");
+  std::string box = SimWindow::findWindow("^ZekucodeBox$");
+  ASSERT_FALSE(box.empty());
+  screenshot("desktop-chooser-status-box.png");
+  SimWindow::pointAt(box);
+  runTool({"xdotool", "key", "Return"});
+  ASSERT_EQ(sim.waitForLine("box-closed", 2), "box-closed 1");
+
+  runTool({"xdotool", "mousemove", "--window", chooser, "500", "300"});
+  runTool({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(chooserClosed());
+  EXPECT_EQ(sim.waitForLine("chosen ", 1, 0ms), "");
+
+  // Esc in the main window ends the program, a status box of a later tick with it.
   SimWindow::pointAt(window);
   runTool({"xdotool", "key", "Escape"});
   EXPECT_EQ(sim.waitForExit(10s), 0) << readFile(sim.stderrPath());
