@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/cli/cli_process.h"
+#include "tests/code_list/huge_repeater_chain.h"
 
 namespace {
 
@@ -80,22 +81,9 @@ TEST(CliParse, ExampleFilesYieldTheirRecordsAndBlockCounts) {
   }
 }
 
-// A chain of repeaters whose line addresses keep the step at 0xFF: towards two million copies
-// per line, billions in all, more than the 32-bit count holds.
-std::string hugeRepeaterChain() {
-  std::string text;
-  std::uint32_t count = 0;
-  std::uint32_t step = 0;
-  for (int line = 0; line < 6000; ++line) {
-    const std::uint32_t moved = count * step;
-    const std::uint32_t address = 0x1FFF00 | ((0xFF - moved) & 0xFF);
-    char code[16];
-    std::snprintf(code, sizeof code, "50%06X,0000\r\n", static_cast<unsigned>(address));
-    text += code;
-    count = (address + moved) >> 8;
-    step = (address + moved) & 0xFF;
-  }
-  return text + "30000000,0001\r\n";
+// The chain, then a code for the copies to apply to.
+std::string hugeRepeaterChainText() {
+  return hugeRepeaterChain().text + "30000000,0001\r\n";
 }
 
 TEST(CliParse, RecordsLeftOutAreReportedEvenWithoutVerbose) {
@@ -109,7 +97,7 @@ TEST(CliParse, RecordsLeftOutAreReportedEvenWithoutVerbose) {
        "records left out: 192 past the table limit of 8000, 0 past the end of memory"},
       {"copies stepping past 801FFFFF", "50001010,0000\r\n301FFFA0,0001\r\n", 7,
        "records left out: 0 past the table limit of 8000, 10 past the end of memory"},
-      {"a count too large for 32 bits is a floor", hugeRepeaterChain(), 8000,
+      {"a count too large for 32 bits is a floor", hugeRepeaterChainText(), 8000,
        "past the table limit of 8000, 4294967295 or more past the end of memory"},
   };
   TempDir dir;

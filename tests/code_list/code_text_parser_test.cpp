@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/app_state.h"
+#include "tests/code_list/huge_repeater_chain.h"
 
 bool operator==(const CodeRecord& a, const CodeRecord& b) {
   return a.type == b.type && a.address == b.address && a.value == b.value;
@@ -370,20 +371,9 @@ TEST_F(CodeTextParser, KeepsRecordsInsideTheImageAndTheTable) {
 // million copies per line. The parse must count them rather than walk them, and the report
 // saturates instead of wrapping.
 TEST_F(CodeTextParser, CountsHugeChainsWithoutWalkingThem) {
-  std::string text;
-  std::uint32_t count = 0;
-  std::uint32_t step = 0;
-  for (int line = 0; line < 6000; ++line) {
-    const std::uint32_t moved = count * step;
-    const std::uint32_t address = 0x1FFF00 | ((0xFF - moved) & 0xFF);
-    char code[16];
-    std::snprintf(code, sizeof code, "50%06X,0000\r\n", static_cast<unsigned>(address));
-    text += code;
-    count = (address + moved) >> 8;
-    step = (address + moved) & 0xFF;
-  }
-  ASSERT_GT(count, 0x100000u);
-  putCodeText(text + "30000000,0001");
+  const RepeaterChain chain = hugeRepeaterChain();
+  ASSERT_GT(chain.lastCount, 0x100000u);
+  putCodeText(chain.text + "30000000,0001");
   const ParseReport report = parseCodeText();
   EXPECT_EQ(appState.codeTable.count, 8000u);
   EXPECT_EQ(report.droppedOverAddressLimit, 0xFFFFFFFFu);
