@@ -5,6 +5,8 @@
 #   EXPECTED    the expected files, relative, ';'-separated
 #   MODE        install: cmake --install --prefix /usr into DESTDIR;
 #               zip: cpack -G ZIP, then the archive's entries
+#   CRLF_TEXTS         (zip) files in which every line must end in CR LF
+#   STRIPPED_PROGRAMS  (zip) PE executables that must carry no COFF symbol table
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
@@ -43,5 +45,35 @@ if(NOT found STREQUAL expected)
   message(FATAL_ERROR "files differ from the expected list\n  missing: ${missing}\n"
                       "  unexpected: ${extra}")
 endif()
+foreach(text IN LISTS CRLF_TEXTS)
+  file(READ ${WORK_DIR}/unpacked/${text} content HEX)
+  # Hex digits pair up from the start, so "0a" at an odd offset is no line feed: look at
+  # whole bytes only.
+  string(REGEX MATCHALL ".." bytes "${content}")
+  set(previous "")
+  foreach(byte IN LISTS bytes)
+    if(byte STREQUAL "0a" AND NOT previous STREQUAL "0d")
+      message(FATAL_ERROR "${text} has a line that ends in LF alone")
+    endif()
+    set(previous ${byte})
+  endforeach()
+  if(NOT previous STREQUAL "0a")
+    message(FATAL_ERROR "${text} does not end with a line break")
+  endif()
+endforeach()
+
+# The COFF header follows "PE\0\0" at the offset in e_lfanew; its NumberOfSymbols is 0 once
+# strip has taken the symbols away.
+foreach(program IN LISTS STRIPPED_PROGRAMS)
+  set(path ${WORK_DIR}/unpacked/${program})
+  file(READ ${path} lfanew OFFSET 60 LIMIT 4 HEX)
+  string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" lfanew "${lfanew}")
+  math(EXPR symbols_at "0x${lfanew} + 4 + 12")
+  file(READ ${path} symbols OFFSET ${symbols_at} LIMIT 4 HEX)
+  if(NOT symbols STREQUAL "00000000")
+    message(FATAL_ERROR "${program} is not stripped: its symbol count is ${symbols} (hex, LE)")
+  endif()
+endforeach()
+
 list(JOIN found "\n  " listing)
 message(STATUS "the expected files, and no others:\n  ${listing}")

@@ -1,6 +1,7 @@
 // Holds the Windows programs, as the win32 preset built them, against the control table in
 // front_end/: the compiled dialog template byte for byte, the icon group, the resource
-// language, and a static runtime (nothing but system DLLs imported).
+// language, and a static runtime (nothing but system DLLs imported). Every program of the ZIP
+// carries a version resource and no manifest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +227,151 @@ TEST_P(ProgramResources, ImportsOnlySystemDllsAndIsAWindowProgram) {
   constexpr std::uint16_t kWindowsGui = 2;
   EXPECT_EQ(image_.subsystem(), kWindowsGui);
 }
+
+// One node of a VS_VERSIONINFO tree: a key, its value, and the nodes within it.
+struct VersionNode {
+  std::u16string key;
+  std::vector<std::uint8_t> value;
+  bool textValue = false;
+  std::vector<VersionNode> children;
+
+  const VersionNode* child(const std::u16string& name) const {
+    for (const VersionNode& node : children) {
+      if (node.key == name) return &node;
+    }
+    return nullptr;
+  }
+  std::string text() const {
+    std::string ascii;
+    for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
+      const auto unit = static_cast<std::uint16_t>(value[i] | value[i + 1] << 8);
+      if (unit == 0) break;
+      ascii += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return ascii;
+  }
+};
+
+std::size_t alignedTo4(std::size_t offset) {
+  return (offset + 3) & ~std::size_t{3};
+}
+
+// wLength, wValueLength (in characters for a text value), wType, the key, then the value and
+// the children, each on a 4-byte boundary. False where a length runs past its parent.
+bool readVersionNode(const std::vector<std::uint8_t>& data, std::size_t at, std::size_t end,
+                     VersionNode& node) {
+  if (at + 6 > end) return false;
+  const std::size_t length = le16(data, at);
+  const std::size_t valueLength = le16(data, at + 2);
+  node.textValue = le16(data, at + 4) == 1;
+  if (length < 6 || at + length > end) return false;
+  const std::size_t nodeEnd = at + length;
+  std::size_t p = at + 6;
+  for (; p + 1 < nodeEnd && le16(data, p) != 0; p += 2) node.key += char16_t{le16(data, p)};
+  p = alignedTo4(p + 2);
+  const std::size_t valueBytes = node.textValue ? valueLength * 2 : valueLength;
+  if (p + valueBytes > nodeEnd) return false;
+  node.value.assign(data.begin() + static_cast<std::ptrdiff_t>(p),
+                    data.begin() + static_cast<std::ptrdiff_t>(p + valueBytes));
+  p = alignedTo4(p + valueBytes);
+  while (p < nodeEnd) {
+    VersionNode child;
+    if (!readVersionNode(data, p, nodeEnd, child)) return false;
+    const std::size_t childLength = le16(data, p);
+    node.children.push_back(std::move(child));
+    p = alignedTo4(p + childLength);
+  }
+  return true;
+}
+
+class ZipProgram : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (binDir().empty()) GTEST_SKIP() << "ZEKUCODE_WIN32_BIN_DIR is not set";
+    const std::string path = binDir() + "/" + GetParam();
+    if (!std::ifstream(path).good()) {
+      GTEST_SKIP() << path << " is missing; build the win32 preset first";
+    }
+    std::string error;
+    ASSERT_TRUE(image_.load(path, error)) << error;
+  }
+  PeImage image_;
+};
+
+TEST_P(ZipProgram, VersionResourceNamesProductVersionAndLicence) {
+  constexpr std::uint16_t kResourceTypeVersion = 16;
+  const auto versions =
+      image_.find(ResourceKey::of(kResourceTypeVersion), ResourceKey::of(std::uint16_t{1}));
+  ASSERT_EQ(versions.size(), 1u);
+  EXPECT_EQ(versions[0]->language, kDialogTemplate.language);
+  const std::vector<std::uint8_t>& bytes = versions[0]->bytes;
+  VersionNode root;
+  ASSERT_TRUE(readVersionNode(bytes, 0, bytes.size(), root)) << "a malformed VS_VERSIONINFO";
+  EXPECT_EQ(root.key, u"VS_VERSION_INFO");
+
+  // VS_FIXEDFILEINFO: signature, structure version, then the file version's high word pair.
+  ASSERT_EQ(root.value.size(), 52u);
+  EXPECT_EQ(le32(root.value, 0), 0xFEEF04BDu);
+  const std::string version = ZEKUCODE_VERSION;
+  const std::size_t dot = version.find('.');
+  const std::uint32_t major = static_cast<std::uint32_t>(std::stoul(version.substr(0, dot)));
+  const std::uint32_t minor = static_cast<std::uint32_t>(std::stoul(version.substr(dot + 1)));
+  EXPECT_EQ(le32(root.value, 8), major << 16 | minor) << "FILEVERSION";
+  EXPECT_EQ(le32(root.value, 16), major << 16 | minor) << "PRODUCTVERSION";
+
+  const VersionNode* strings = root.child(u"StringFileInfo");
+  ASSERT_NE(strings, nullptr);
+  const VersionNode* table = strings->child(u"041104B0");
+  ASSERT_NE(table, nullptr) << "the Japanese, Unicode string table";
+  struct Expected {
+    const char16_t* key;
+    std::string text;
+  };
+  const std::string program = GetParam();
+  const Expected rows[] = {
+      {u"ProductName", "ZEKUCODE"},
+      {u"ProductVersion", version},
+      {u"FileVersion", version},
+      {u"OriginalFilename", program},
+      {u"InternalName", program.substr(0, program.size() - 4)},
+      {u"LegalCopyright", "Copyright (c) 2026 ZEKUCODE contributors; MIT License"},
+  };
+  for (const Expected& row : rows) {
+    const VersionNode* value = table->child(row.key);
+    ASSERT_NE(value, nullptr) << std::string(row.key,
+                                             row.key + std::char_traits<char16_t>::length(row.key));
+    EXPECT_EQ(value->text(), row.text);
+  }
+  const VersionNode* files = table->child(u"FileDescription");
+  ASSERT_NE(files, nullptr);
+  EXPECT_FALSE(files->text().empty());
+
+  const VersionNode* translations = root.child(u"VarFileInfo");
+  ASSERT_NE(translations, nullptr);
+  const VersionNode* translation = translations->child(u"Translation");
+  ASSERT_NE(translation, nullptr);
+  ASSERT_EQ(translation->value.size(), 4u);
+  EXPECT_EQ(le16(translation->value, 0), 0x0411);
+  EXPECT_EQ(le16(translation->value, 2), 1200) << "Unicode";
+}
+
+// A manifest would bring in the newer common controls and change how the dialog looks.
+TEST_P(ZipProgram, HasNoManifest) {
+  constexpr std::uint16_t kResourceTypeManifest = 24;
+  for (const Resource& resource : image_.resources()) {
+    EXPECT_FALSE(resource.type == ResourceKey::of(kResourceTypeManifest))
+        << resource.name.describe();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ZipProgram,
+                         ::testing::Values("zekucode.exe", "zekucode-sim.exe", "zekucode-cli.exe"),
+                         [](const ::testing::TestParamInfo<const char*>& testCase) {
+                           std::string name = testCase.param;
+                           name = name.substr(0, name.size() - 4);
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(WindowsPrograms, ProgramResources,
                          ::testing::Values("zekucode.exe", "zekucode-sim.exe"),
