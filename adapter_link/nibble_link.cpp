@@ -2,6 +2,7 @@
 // access at the step that needs it and nowhere else.
 #include "adapter_link/nibble_link.h"
 
+#include "adapter_link/installed_port_device.h"
 #include "adapter_link/port_device.h"
 #include "adapter_link/port_registers.h"
 #include "common/app_state.h"

@@ -1,7 +1,7 @@
 // The process-wide choice of port backend, made once at start by the host.
 #include "adapter_link/port_device.h"
 
-#include "adapter_link/port_registers.h"
+#include "adapter_link/installed_port_device.h"
 
 PortDevice* installedPortDevice = nullptr;
 

@@ -1,10 +1,14 @@
 // The seam between the link and the machine: one byte in from, or out to, a 16-bit I/O
-// address, at once and in program order. A process installs its device once at start.
+// address, at once and in program order, and the claim of a port for a run. A process
+// installs its device once at start.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+// Every method is pure: a device says what each one does for it, and a device in front of
+// another (derived from ForwardingPortDevice) hands on all six, so none of them can fall back
+// to doing nothing for a real device behind a wrapper.
 class PortDevice {
  public:
   virtual ~PortDevice() = default;
@@ -13,19 +17,16 @@ class PortDevice {
   virtual bool claim(std::uint16_t dataAddress) = 0;
   virtual std::uint8_t readByte(std::uint16_t address) = 0;
   virtual void writeByte(std::uint16_t address, std::uint8_t value) = 0;
-  // Why the last claim failed, for callers that can show it; empty when it did not.
-  virtual const char* failureReason() const { return ""; }
+  // Why the last claim or beginExclusiveUse failed, for callers that can show it; empty when
+  // it did not.
+  virtual const char* failureReason() const = 0;
   // A run of conversations (a CODE SET, a dump) with the port at dataAddress has the device
   // to itself: another process's run waits until endExclusiveUse. Waits up to
   // waitMilliseconds for another process's run to end; false, with failureReason(), when it
-  // has not. Any other trouble with the port is left to claim. A device nothing else can
-  // reach has nothing to do.
-  virtual bool beginExclusiveUse(std::uint16_t dataAddress, std::uint32_t waitMilliseconds) {
-    (void)dataAddress;
-    (void)waitMilliseconds;
-    return true;
-  }
-  virtual void endExclusiveUse() {}
+  // has not. Any other trouble with the port is left to claim. A device no other process can
+  // reach returns true and has nothing to give back.
+  virtual bool beginExclusiveUse(std::uint16_t dataAddress, std::uint32_t waitMilliseconds) = 0;
+  virtual void endExclusiveUse() = 0;
 };
 
 // How long a run waits for another process to finish its run on the same device.

@@ -4,11 +4,6 @@
 
 #include <cstdint>
 
-class PortDevice;
-
-// Read directly by the link so that each port access costs one indirect call and nothing more.
-extern PortDevice* installedPortDevice;
-
 inline constexpr std::uint16_t kStatusRegisterOffset = 1;
 inline constexpr std::uint16_t kControlRegisterOffset = 2;
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "adapter_link/forwarding_port_device.h"
 #include "adapter_link/image_transfer.h"
 #include "adapter_link/port_device.h"
 #include "adapter_sim/virtual_adapter.h"
@@ -64,6 +65,9 @@ class ReplayDevice : public PortDevice {
     return script_[next_++];
   }
   void writeByte(std::uint16_t, std::uint8_t) override { ++accesses_; }
+  const char* failureReason() const override { return ""; }
+  bool beginExclusiveUse(std::uint16_t, std::uint32_t) override { return true; }
+  void endExclusiveUse() override {}
 
  private:
   std::vector<std::uint8_t> script_;
@@ -72,22 +76,15 @@ class ReplayDevice : public PortDevice {
 };
 
 // Records the model's status bytes for the replay.
-class RecordingDevice : public PortDevice {
+class RecordingDevice : public ForwardingPortDevice {
  public:
-  explicit RecordingDevice(PortDevice& inner) : inner_(inner) {}
+  explicit RecordingDevice(PortDevice& inner) : ForwardingPortDevice(inner) {}
   std::vector<std::uint8_t> statusBytes;
-  bool claim(std::uint16_t address) override { return inner_.claim(address); }
   std::uint8_t readByte(std::uint16_t address) override {
-    const std::uint8_t value = inner_.readByte(address);
+    const std::uint8_t value = ForwardingPortDevice::readByte(address);
     statusBytes.push_back(value);
     return value;
   }
-  void writeByte(std::uint16_t address, std::uint8_t value) override {
-    inner_.writeByte(address, value);
-  }
-
- private:
-  PortDevice& inner_;
 };
 
 void setCounters(benchmark::State& state, std::uint64_t accesses) {

@@ -21,11 +21,11 @@ bool ObservedPort::claim(std::uint16_t dataAddress) {
   lastAccessWasIdleWrite_ = false;
   lastOfferWasProbe_ = false;
   idleFollowsProbe_ = false;
-  return device_.claim(dataAddress);
+  return forwardedDevice().claim(dataAddress);
 }
 
 std::uint8_t ObservedPort::readByte(std::uint16_t address) {
-  const std::uint8_t value = device_.readByte(address);
+  const std::uint8_t value = forwardedDevice().readByte(address);
   lastAccessWasIdleWrite_ = false;
   traceLine('R', address, value);
   return value;
@@ -52,7 +52,7 @@ void ObservedPort::writeByte(std::uint16_t address, std::uint8_t value) {
     lastAccessWasIdleWrite_ = value == kIdle;
   }
   traceLine('W', address, value);
-  device_.writeByte(address, value);
+  forwardedDevice().writeByte(address, value);
 }
 
 void ObservedPort::traceLine(char kind, std::uint16_t address, std::uint8_t value) {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "adapter_link/port_device.h"
+#include "adapter_link/forwarding_port_device.h"
 
-class ObservedPort : public PortDevice {
+class ObservedPort : public ForwardingPortDevice {
  public:
-  explicit ObservedPort(PortDevice& device) : device_(device) {}
+  explicit ObservedPort(PortDevice& device) : ForwardingPortDevice(device) {}
 
   // Lines "R PPPP VV" / "W PPPP VV", in access order. The file stays the caller's.
   void traceTo(std::FILE* trace) { trace_ = trace; }
@@ -25,16 +25,10 @@ class ObservedPort : public PortDevice {
   bool claim(std::uint16_t dataAddress) override;
   std::uint8_t readByte(std::uint16_t address) override;
   void writeByte(std::uint16_t address, std::uint8_t value) override;
-  const char* failureReason() const override { return device_.failureReason(); }
-  bool beginExclusiveUse(std::uint16_t dataAddress, std::uint32_t waitMilliseconds) override {
-    return device_.beginExclusiveUse(dataAddress, waitMilliseconds);
-  }
-  void endExclusiveUse() override { device_.endExclusiveUse(); }
 
  private:
   void traceLine(char kind, std::uint16_t address, std::uint8_t value);
 
-  PortDevice& device_;
   std::FILE* trace_ = nullptr;
   ConversationListener listener_ = nullptr;
   void* listenerContext_ = nullptr;

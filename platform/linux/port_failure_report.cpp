@@ -4,8 +4,8 @@
 bool PortFailureReport::claim(std::uint16_t dataAddress) {
   const bool firstClaim = !claimedBefore_;
   claimedBefore_ = true;
-  if (device_.claim(dataAddress)) return true;
-  const std::string reason = device_.failureReason();
+  if (forwardedDevice().claim(dataAddress)) return true;
+  const std::string reason = forwardedDevice().failureReason();
   if (reason.empty()) return false;
   if (!firstClaim) {
     if (reason == toldSinceStart_) return false;

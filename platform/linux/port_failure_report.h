@@ -7,22 +7,17 @@
 #include <cstdio>
 #include <string>
 
-#include "adapter_link/port_device.h"
+#include "adapter_link/forwarding_port_device.h"
 
-class PortFailureReport : public PortDevice {
+class PortFailureReport : public ForwardingPortDevice {
  public:
   PortFailureReport(PortDevice& device, const char* program, std::FILE* out)
-      : device_(device), program_(program), out_(out) {}
+      : ForwardingPortDevice(device), program_(program), out_(out) {}
 
+  // The device's claim; a failure is told as above.
   bool claim(std::uint16_t dataAddress) override;
-  std::uint8_t readByte(std::uint16_t address) override { return device_.readByte(address); }
-  void writeByte(std::uint16_t address, std::uint8_t value) override {
-    device_.writeByte(address, value);
-  }
-  const char* failureReason() const override { return device_.failureReason(); }
 
  private:
-  PortDevice& device_;
   const char* program_;
   std::FILE* out_;
   bool claimedBefore_ = false;

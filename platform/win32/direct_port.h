@@ -33,6 +33,10 @@ class DirectPort : public PortDevice {
   std::uint8_t readByte(std::uint16_t address) override;
   void writeByte(std::uint16_t address, std::uint8_t value) override;
   const char* failureReason() const override { return failureReason_.c_str(); }
+  // Nothing arbitrates the in/out instructions between processes: a run has nothing to wait
+  // for and nothing to give back.
+  bool beginExclusiveUse(std::uint16_t, std::uint32_t) override { return true; }
+  void endExclusiveUse() override {}
 
   // In/out instructions that faulted in this process so far.
   static std::uint32_t faultedAccesses();

@@ -24,6 +24,12 @@ class InpOutPort : public PortDevice {
   // One library call each, with the address and value unchanged.
   std::uint8_t readByte(std::uint16_t address) override;
   void writeByte(std::uint16_t address, std::uint8_t value) override;
+  // Every claim succeeds.
+  const char* failureReason() const override { return ""; }
+  // Nothing arbitrates direct port access between processes on Windows: a run has nothing to
+  // wait for and nothing to give back.
+  bool beginExclusiveUse(std::uint16_t, std::uint32_t) override { return true; }
+  void endExclusiveUse() override {}
 
  private:
   InpOutPort(HMODULE library, DlPortReadPortUcharFunction read, DlPortWritePortUcharFunction write);

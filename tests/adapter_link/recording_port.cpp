@@ -99,3 +99,11 @@ const char* RecordingPort::failureReason() const {
   if (!lastClaimFailed_) return "";
   return forward_ != nullptr ? forward_->failureReason() : claimFailure_.c_str();
 }
+
+bool RecordingPort::beginExclusiveUse(std::uint16_t dataAddress, std::uint32_t waitMilliseconds) {
+  return forward_ == nullptr || forward_->beginExclusiveUse(dataAddress, waitMilliseconds);
+}
+
+void RecordingPort::endExclusiveUse() {
+  if (forward_ != nullptr) forward_->endExclusiveUse();
+}

@@ -62,6 +62,9 @@ class RecordingPort : public PortDevice {
   std::uint8_t readByte(std::uint16_t address) override;
   void writeByte(std::uint16_t address, std::uint8_t value) override;
   const char* failureReason() const override;
+  // Handed on to the device forwarded to; without one, a run is always held.
+  bool beginExclusiveUse(std::uint16_t dataAddress, std::uint32_t waitMilliseconds) override;
+  void endExclusiveUse() override;
 
  private:
   std::vector<PortAccess> accesses_;

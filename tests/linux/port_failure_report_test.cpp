@@ -21,6 +21,8 @@ class ScriptedDevice : public PortDevice {
   std::uint8_t readByte(std::uint16_t) override { return 0; }
   void writeByte(std::uint16_t, std::uint8_t) override {}
   const char* failureReason() const override { return reason_.c_str(); }
+  bool beginExclusiveUse(std::uint16_t, std::uint32_t) override { return true; }
+  void endExclusiveUse() override {}
 
  private:
   std::string reason_;
