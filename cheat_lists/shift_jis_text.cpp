@@ -1,0 +1,164 @@
+// Code page 932 <-> UTF-8. ASCII maps to itself in both, so pure ASCII text is copied as it is.
+#include "cheat_lists/shift_jis_text.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+
+#include <cerrno>
+#endif
+
+namespace {
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is none.
+std::size_t utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  std::uint32_t lowest = 0;
+  std::uint32_t point = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    lowest = 0x80;
+    point = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    lowest = 0x800;
+    point = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    lowest = 0x10000;
+    point = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0u) != 0x80) return 0;
+    point = point << 6 | (byte(i) & 0x3Fu);
+  }
+  const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+  return point < lowest || point > 0x10FFFF || surrogate ? 0 : length;
+}
+
+#ifdef _WIN32
+
+constexpr UINT kShiftJisCodePage = 932;
+
+std::wstring wide(UINT codePage, std::string_view text, DWORD flags) {
+  const int size = static_cast<int>(text.size());
+  const int count = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
+  if (count > 0) MultiByteToWideChar(codePage, flags, text.data(), size, out.data(), count);
+  return out;
+}
+
+std::string narrow(UINT codePage, const std::wstring& text, const char* defaultChar) {
+  const int size = static_cast<int>(text.size());
+  const DWORD flags = defaultChar != nullptr ? WC_NO_BEST_FIT_CHARS : 0;
+  const int count =
+      WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, defaultChar, nullptr);
+  std::string out(static_cast<std::size_t>(count > 0 ? count : 0), '\0');
+  if (count > 0) {
+    WideCharToMultiByte(codePage, flags, text.data(), size, out.data(), count, defaultChar,
+                        nullptr);
+  }
+  return out;
+}
+
+#else
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (usable()) iconv_close(handle_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool usable() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts all of `input`; at a sequence it cannot convert, `skip(rest)` says how many bytes
+  // to pass over and a '?' is written for them.
+  template <typename Skip>
+  std::string convert(std::string_view input, Skip skip) const {
+    std::string out;
+    out.reserve(input.size() * 2);
+    char* in = const_cast<char*>(input.data());
+    std::size_t inLeft = input.size();
+    char chunk[512];
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    while (inLeft > 0) {
+      char* outPtr = chunk;
+      std::size_t outLeft = sizeof chunk;
+      const std::size_t result = iconv(handle_, &in, &inLeft, &outPtr, &outLeft);
+      out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
+      if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+        const std::size_t passed = std::min(inLeft, std::max<std::size_t>(1, skip({in, inLeft})));
+        out += '?';
+        in += passed;
+        inLeft -= passed;
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    return out;
+  }
+
+ private:
+  iconv_t handle_;
+};
+
+#endif
+
+}  // namespace
+
+bool isWellFormedUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = utf8SequenceLength(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+std::string utf8ToShiftJis(std::string_view utf8) {
+  if (isAscii(utf8)) return std::string(utf8);
+#ifdef _WIN32
+  // Malformed sequences first become '?' themselves, so that the system's conversion sees
+  // only characters.
+  std::string clean;
+  while (!utf8.empty()) {
+    const std::size_t length = utf8SequenceLength(utf8);
+    clean.append(length == 0 ? std::string_view("?") : utf8.substr(0, length));
+    utf8.remove_prefix(length == 0 ? 1 : length);
+  }
+  return narrow(kShiftJisCodePage, wide(CP_UTF8, clean, 0), "?");
+#else
+  // One conversion state per call: the workbench converts from several threads.
+  const Converter converter("CP932", "UTF-8");
+  if (!converter.usable()) return std::string(utf8);
+  return converter.convert(utf8, [](std::string_view rest) { return utf8SequenceLength(rest); });
+#endif
+}
+
+std::string shiftJisToUtf8(std::string_view shiftJis) {
+  if (isAscii(shiftJis)) return std::string(shiftJis);
+#ifdef _WIN32
+  return narrow(CP_UTF8, wide(kShiftJisCodePage, shiftJis, 0), nullptr);
+#else
+  const Converter converter("UTF-8", "CP932");
+  if (!converter.usable()) return std::string(shiftJis);
+  return converter.convert(shiftJis, [](std::string_view) { return std::size_t{1}; });
+#endif
+}
