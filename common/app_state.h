@@ -72,6 +72,9 @@ struct AppState {
   // The program's command line: it chooses the port to start with (0 or 1: 378h, 2: 278h,
   // anything else: the port field's text).
   const char* commandLine;
+  // The code file the program was started to open (--open FILE), loaded at WM_INITDIALOG as
+  // FILE READ loads a chosen file; nullptr for none.
+  const char* fileToOpen;
   DialogHandle dialogHandle;
 };
 

@@ -2,19 +2,12 @@
 // header, no terminator, no conversion of line breaks or code page.
 #include "front_end/code_file_commands.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "front_end/dialog_services.h"
 #include "front_end/dialog_template.h"
 #include "front_end/program_texts.h"
-
-namespace {
-
-void showFileBox(DialogHandle window, const char* text) {
-  dialogServices().messageBox(window, text, kProgramName, kBoxOk);
-}
-
-}  // namespace
 
 bool chooseCodeFile(DialogHandle window, std::uint32_t flags) {
   FileChooserRequest request{};
@@ -30,10 +23,15 @@ bool chooseCodeFile(DialogHandle window, std::uint32_t flags) {
   return dialogServices().chooseFile(request);
 }
 
-void readCodeFile(DialogHandle window) {
-  DialogServices& ui = dialogServices();
-  if (!chooseCodeFile(window, kChooserFileMustExist | kChooserHideReadOnly)) return;
+namespace {
 
+void showFileBox(DialogHandle window, const char* text) {
+  dialogServices().messageBox(window, text, kProgramName, kBoxOk);
+}
+
+// appState.fileName into the code field, as FILE READ does after its chooser.
+void loadChosenCodeFile(DialogHandle window) {
+  DialogServices& ui = dialogServices();
   ui.invalidate(window);
   ui.setItemText(window, kIdFileNameField, appState.fileName);
   ui.getItemText(window, kIdFileNameField, appState.fileName, kFileNameSize);
@@ -58,6 +56,20 @@ void readCodeFile(DialogHandle window) {
   appState.fileText[bytesRead] = '\0';
   ui.setItemText(window, kIdCodeField, appState.fileText);
   ui.closeFile(file);
+}
+
+}  // namespace
+
+void readCodeFile(DialogHandle window) {
+  if (!chooseCodeFile(window, kChooserFileMustExist | kChooserHideReadOnly)) return;
+  loadChosenCodeFile(window);
+}
+
+void openCodeFileAtStart(DialogHandle window, const char* path) {
+  const std::size_t length = std::min(std::strlen(path), kFileNameSize - 1);
+  std::memcpy(appState.fileName, path, length);
+  appState.fileName[length] = '\0';
+  loadChosenCodeFile(window);
 }
 
 void writeCodeFile(DialogHandle window) {

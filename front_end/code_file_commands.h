@@ -22,6 +22,11 @@ inline constexpr char kTextWriteError[] = "FILE WRITE ERR";
 // Runs the Open dialog over appState.fileName; true when the user chose a file.
 bool chooseCodeFile(DialogHandle window, std::uint32_t flags);
 
+// FILE READ: the chooser, then the chosen file into the code field.
 void readCodeFile(DialogHandle window);
+// What FILE READ does once a file is chosen, for the file named at start (--open FILE): its
+// name into the file name field, its bytes into the code field, FILE NOT OPEN when it cannot
+// be read.
+void openCodeFileAtStart(DialogHandle window, const char* path);
 void writeCodeFile(DialogHandle window);
 void clearCodeText(DialogHandle window);

@@ -1,6 +1,8 @@
 // The program's entry, the dialog procedure's routing, and the field set-up at WM_INITDIALOG.
 #include "front_end/main_dialog.h"
 
+#include <cstring>
+
 #include "common/number_text.h"
 #include "front_end/auto_run.h"
 #include "front_end/code_file_commands.h"
@@ -40,11 +42,37 @@ void setUpFields(DialogHandle dialog) {
 
 }  // namespace
 
-int programEntry(const char* commandLine) {
+int programEntry(const char* commandLine, const char* fileToOpen) {
   // A host with no command line at all gets the empty text's meaning, "378".
   appState.commandLine = commandLine != nullptr ? commandLine : "";
+  appState.fileToOpen = fileToOpen != nullptr && *fileToOpen != '\0' ? fileToOpen : nullptr;
   dialogServices().dialogBox(kDialogTemplate.name);
   return 0;
+}
+
+const char* splitOpenOption(const char* commandLine, char* file, std::size_t fileSize) {
+  if (fileSize > 0) file[0] = '\0';
+  if (commandLine == nullptr) return commandLine;
+  const std::size_t optionLength = sizeof kOpenOption - 1;
+  const char* p = commandLine;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (std::strncmp(p, kOpenOption, optionLength) != 0 ||
+      (p[optionLength] != '\0' && p[optionLength] != ' ' && p[optionLength] != '\t')) {
+    return commandLine;
+  }
+  p += optionLength;
+  while (*p == ' ' || *p == '\t') ++p;
+  const bool quoted = *p == '"';
+  if (quoted) ++p;
+  std::size_t length = 0;
+  for (; *p != '\0'; ++p) {
+    if (quoted ? *p == '"' : (*p == ' ' || *p == '\t')) break;
+    if (length + 1 < fileSize) file[length++] = *p;
+  }
+  if (fileSize > 0) file[length] = '\0';
+  if (quoted && *p == '"') ++p;
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
 }
 
 std::intptr_t mainDialogProc(DialogHandle dialog, std::uint32_t message, std::uintptr_t wParam,
@@ -53,6 +81,7 @@ std::intptr_t mainDialogProc(DialogHandle dialog, std::uint32_t message, std::ui
 
   if (message == kMsgInitDialog) {
     setUpFields(dialog);
+    if (appState.fileToOpen != nullptr) openCodeFileAtStart(dialog, appState.fileToOpen);
     checkAdapter();
   }
 

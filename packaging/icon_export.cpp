@@ -1,6 +1,7 @@
-// Makes the Linux icon files from the icon's pixel text at build time: a PNG of one of its
-// sizes for the desktop's icon theme, or a C++ source with every size as RGBA bytes for the
-// window's own icon.
+// Makes the Linux icon files from the icon's pixel text at build time: a PNG of one size for
+// the desktop's icon theme, or a C++ source with every size as RGBA bytes for the window's own
+// icon. A size the text has no picture of is the largest picture whose size divides it, each
+// pixel made a square of pixels: whole factors keep the pixel art's edges sharp.
 // Usage: icon_export png ICON_TEXT SIZE OUTPUT_PNG
 //        icon_export source ICON_TEXT OUTPUT_CPP
 #include <png.h>
@@ -30,6 +31,19 @@ std::vector<std::uint8_t> rgbaPixels(const IconPicture& picture) {
     }
   }
   return pixels;
+}
+
+// The picture at size (a whole multiple of its own), each pixel repeated in both directions.
+IconPicture scaledByWholeFactor(const IconPicture& picture, int size) {
+  const auto factor = static_cast<std::size_t>(size / picture.size);
+  IconPicture scaled;
+  scaled.size = size;
+  for (const std::string& row : picture.rows) {
+    std::string wide;
+    for (char pixel : row) wide.append(factor, pixel);
+    for (std::size_t i = 0; i < factor; ++i) scaled.rows.push_back(wide);
+  }
+  return scaled;
 }
 
 bool writePng(const IconPicture& picture, const char* path) {
@@ -91,9 +105,17 @@ int main(int argc, char** argv) {
   if (source) return writeSource(pictures, argv[3]) ? 0 : 1;
 
   const int size = std::atoi(argv[3]);
+  const IconPicture* best = nullptr;
   for (const IconPicture& picture : pictures) {
-    if (picture.size == size) return writePng(picture, argv[4]) ? 0 : 1;
+    if (size > 0 && picture.size > 0 && size % picture.size == 0 &&
+        (best == nullptr || picture.size > best->size)) {
+      best = &picture;
+    }
   }
-  std::cerr << "icon_export: " << argv[2] << " has no image of size " << argv[3] << "\n";
-  return 1;
+  if (best == nullptr) {
+    std::cerr << "icon_export: " << argv[2] << " has no image whose size divides " << argv[3]
+              << "\n";
+    return 1;
+  }
+  return writePng(scaledByWholeFactor(*best, size), argv[4]) ? 0 : 1;
 }

@@ -15,14 +15,15 @@ namespace {
 
 void printHelp(const WindowProgram& program) {
   std::printf(
-      "usage: %s [PORT]\n\n"
+      "usage: %s [--open FILE] [PORT]\n\n"
       "%s\n"
       "\n"
-      "  PORT       the printer port, read as a hexadecimal number: none, 0 or 1 for 378,\n"
-      "             2 for 278, anything else is the port address itself (for example 3BC)\n"
+      "  --open FILE  load the code file FILE at start, as FILE READ does\n"
+      "  PORT         the printer port, read as a hexadecimal number: none, 0 or 1 for 378,\n"
+      "               2 for 278, anything else is the port address itself (for example 3BC)\n"
       "%s"
-      "  --help     this text\n"
-      "  --version  the version\n"
+      "  -h, --help   this text\n"
+      "  --version    the version\n"
       "\n"
       "environment:\n"
       "%s"
@@ -36,7 +37,7 @@ void printHelp(const WindowProgram& program) {
 bool answerInformationRequest(const WindowProgram& program, int argc, char** argv,
                               int& exitStatus) {
   if (argc < 2) return false;
-  if (std::strcmp(argv[1], "--help") == 0) {
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     printHelp(program);
   } else if (std::strcmp(argv[1], "--version") == 0) {
     std::printf("%s %s\n", program.name, kVersionText);
@@ -48,16 +49,23 @@ bool answerInformationRequest(const WindowProgram& program, int argc, char** arg
 }
 
 int runWindowProgram(const WindowProgram& program, int argc, char** argv) {
+  // "--open FILE" first; a desktop launcher with no file to give passes "--open" alone.
+  int firstPortArgument = 1;
+  const char* fileToOpen = nullptr;
+  if (argc > 1 && std::strcmp(argv[1], kOpenOption) == 0) {
+    fileToOpen = argc > 2 ? argv[2] : nullptr;
+    firstPortArgument = argc > 2 ? 3 : 2;
+  }
   std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
+  for (int i = firstPortArgument; i < argc; ++i) {
+    if (i > firstPortArgument) commandLine += ' ';
     commandLine += argv[i];
   }
   FltkDialogHost host(&mainDialogProc);
   host.setWindowClass(program.windowClass);
   host.logTo(std::getenv("ZEKUCODE_WINDOW_LOG"));
   useDialogServices(&host);
-  int result = programEntry(commandLine.c_str());
+  int result = programEntry(commandLine.c_str(), fileToOpen);
   useDialogServices(nullptr);
   return result;
 }

@@ -9,10 +9,11 @@ struct WindowProgram {
   const char* environment;  // --help lines for the variables only this program reads
 };
 
-// --help or --version as the first argument: the text on stdout, true and the exit status.
+// --help (or -h) or --version as the first argument: the text on stdout, true and the exit status.
 // Needs no display, so it works before anything else is set up.
 bool answerInformationRequest(const WindowProgram& program, int argc, char** argv, int& exitStatus);
 
-// argv[1..] joined by single blanks is the command-line text. Runs the dialog on the FLTK host
+// An "--open FILE" at the start names the code file to load at start; the arguments after it
+// joined by single blanks are the command-line text. Runs the dialog on the FLTK host
 // (window log from ZEKUCODE_WINDOW_LOG) and returns programEntry's result.
 int runWindowProgram(const WindowProgram& program, int argc, char** argv);

@@ -46,5 +46,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   usePortDevice(port.get());
 #endif
 
-  return programEntry(commandLine);
+  // A file name has at most MAX_PATH characters, with its quotes and its end.
+  static char fileToOpen[MAX_PATH + 2];
+  const char* portText = splitOpenOption(commandLine, fileToOpen, sizeof fileToOpen);
+  return programEntry(portText, fileToOpen);
 }

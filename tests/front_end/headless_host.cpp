@@ -48,15 +48,16 @@ HeadlessHost::~HeadlessHost() {
   useDialogServices(nullptr);
 }
 
-int HeadlessHost::runProgram(const char* commandLine, const std::function<void()>& session) {
+int HeadlessHost::runProgram(const char* commandLine, const std::function<void()>& session,
+                             const char* fileToOpen) {
   session_ = session;
-  const int result = programEntry(commandLine);
+  const int result = programEntry(commandLine, fileToOpen);
   session_ = nullptr;
   return result;
 }
 
-void HeadlessHost::openDialog(const char* commandLine) {
-  runProgram(commandLine, nullptr);
+void HeadlessHost::openDialog(const char* commandLine, const char* fileToOpen) {
+  runProgram(commandLine, nullptr, fileToOpen);
 }
 
 void HeadlessHost::createWindow() {

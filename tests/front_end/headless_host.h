@@ -60,12 +60,13 @@ class HeadlessHost : public DialogServices {
   // The window's handle, as mainDialogProc receives it.
   DialogHandle window() { return &windowTag_; }
 
-  // Runs programEntry; `session` is the modal loop: it runs after WM_INITDIALOG, and
-  // dialogBox returns once it has (or once the dialog ended).
-  int runProgram(const char* commandLine, const std::function<void()>& session);
+  // Runs programEntry (with the file --open names, if any); `session` is the modal loop: it
+  // runs after WM_INITDIALOG, and dialogBox returns once it has (or once the dialog ended).
+  int runProgram(const char* commandLine, const std::function<void()>& session,
+                 const char* fileToOpen = nullptr);
   // The usual start for a test: what programEntry and the dialog manager do up to the end of
   // WM_INITDIALOG; the test then is the message loop.
-  void openDialog(const char* commandLine);
+  void openDialog(const char* commandLine, const char* fileToOpen = nullptr);
 
   // Delivers one message to mainDialogProc, as the dialog manager does.
   void send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam = 0);

@@ -100,6 +100,63 @@ TEST_F(MainDialogTest, CommandLineChoosesThePortTextAndRadio) {
   }
 }
 
+TEST(OpenOption, SplitsALeadingOpenFileOffTheWindowsCommandLine) {
+  const struct {
+    const char* commandLine;
+    const char* file;
+    const char* rest;
+  } rows[] = {
+      {"", "", ""},
+      {"378", "", "378"},
+      {"--open codes.cod", "codes.cod", ""},
+      {"--open codes.cod 278", "codes.cod", "278"},
+      {"  --open\tcodes.cod   3BC x", "codes.cod", "3BC x"},
+      {"--open \"C:\\My Codes\\a b.cod\" 2", "C:\\My Codes\\a b.cod", "2"},
+      {"--open \"unterminated name", "unterminated name", ""},
+      {"--open", "", ""},
+      {"--open   ", "", ""},
+      // Not the option: another word that starts with it, or the option further on.
+      {"--opener 378", "", "--opener 378"},
+      {"378 --open codes.cod", "", "378 --open codes.cod"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.commandLine);
+    char file[64];
+    std::memset(file, 'x', sizeof file);
+    EXPECT_STREQ(splitOpenOption(row.commandLine, file, sizeof file), row.rest);
+    EXPECT_STREQ(file, row.file);
+  }
+  char small[5];
+  EXPECT_STREQ(splitOpenOption("--open abcdefgh 2", small, sizeof small), "2");
+  EXPECT_STREQ(small, "abcd") << "cut to the buffer";
+}
+
+TEST_F(MainDialogTest, OpenAtStartLoadsTheFileAsFileReadDoesAndKeepsThePortArgument) {
+  const std::filesystem::path codes = scratch() / "start.cod";
+  writeBytes(codes, "801F1234,1234 test1\r\n");
+  host.openDialog("378", codes.c_str());
+  EXPECT_EQ(host.text(kIdCodeField), "801F1234,1234 test1\r\n");
+  EXPECT_EQ(host.text(kIdFileNameField), codes.string());
+  EXPECT_EQ(host.check(kIdRadioEtc), kChecked);
+  EXPECT_EQ(host.text(kIdPortField), "378");
+  EXPECT_TRUE(host.boxes.empty());
+  // FILE WRITE's chooser then starts from the opened file, as after a FILE READ.
+  host.chooserScript.push_back(ChooserReply{false, "", nullptr});
+  ASSERT_TRUE(host.click(kIdFileWrite));
+  ASSERT_EQ(host.choosers.size(), 1u);
+  EXPECT_EQ(host.choosers[0].presetFile, codes.string());
+
+  // A file that cannot be read: FILE READ's box, an empty code field, the window as usual.
+  HeadlessHost missingHost;
+  const std::string missing = (scratch() / "missing.cod").string();
+  missingHost.openDialog("", missing.c_str());
+  ASSERT_EQ(missingHost.boxes.size(), 1u);
+  EXPECT_EQ(missingHost.boxes[0].text, "FILE NOT OPEN");
+  EXPECT_EQ(missingHost.text(kIdCodeField), "");
+  EXPECT_EQ(missingHost.text(kIdFileNameField), missing);
+  EXPECT_EQ(missingHost.check(kIdRadio378), kChecked);
+}
+
 struct RouteRow {
   std::uint32_t message;
   std::uintptr_t wParam;

@@ -5,6 +5,8 @@
 #   EXPECTED    the expected files, relative, ';'-separated
 #   MODE        install: cmake --install --prefix /usr into DESTDIR;
 #               zip: cpack -G ZIP, then the archive's entries
+#   MAN_PAGE, MAN_PAGE_TEXT, GZIP  (install) a compressed page that must hold the text
+#   MAN_LINK           (install) a page that must be a symbolic link
 #   CRLF_TEXTS         (zip) files in which every line must end in CR LF
 #   STRIPPED_PROGRAMS  (zip) PE executables that must carry no COFF symbol table
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -45,6 +47,21 @@ if(NOT found STREQUAL expected)
   message(FATAL_ERROR "files differ from the expected list\n  missing: ${missing}\n"
                       "  unexpected: ${extra}")
 endif()
+if(MAN_PAGE)
+  execute_process(COMMAND ${GZIP} -dc ${WORK_DIR}/root/${MAN_PAGE} OUTPUT_VARIABLE page
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${MAN_PAGE} is no gzip file")
+  endif()
+  string(FIND "${page}" "${MAN_PAGE_TEXT}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${MAN_PAGE} does not name ${MAN_PAGE_TEXT}")
+  endif()
+endif()
+if(MAN_LINK AND NOT IS_SYMLINK ${WORK_DIR}/root/${MAN_LINK})
+  message(FATAL_ERROR "${MAN_LINK} is not a symbolic link")
+endif()
+
 foreach(text IN LISTS CRLF_TEXTS)
   file(READ ${WORK_DIR}/unpacked/${text} content HEX)
   # Hex digits pair up from the start, so "0a" at an odd offset is no line feed: look at

@@ -93,9 +93,11 @@ std::vector<std::uint32_t> expectedIconProperty() {
 
 class RunningProgram {
  public:
+  // Started as a menu starts the entry: its %f stands for no file, which leaves "--open" alone.
   explicit RunningProgram(const std::string& path) {
     std::string copy = path;
-    char* argv[] = {copy.data(), nullptr};
+    std::string open = "--open";
+    char* argv[] = {copy.data(), open.data(), nullptr};
     if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0) pid_ = -1;
   }
   ~RunningProgram() {
@@ -115,10 +117,11 @@ TEST(DesktopEntries, EachStartsAWindowOfItsClassThatShowsTheIcon) {
     const char* entry;
     const char* program;
     const char* name;
-    bool startupBox;  // no adapter answers at 378: the check's box comes before the window
+    bool startupBox;      // no adapter answers at 378: the check's box comes before the window
+    bool opensCodeFiles;  // the handler of .cod files
   } cases[] = {
-      {"zekucode.desktop", ZEKUCODE_PORT_PROGRAM, "zekucode", true},
-      {"zekucode-sim.desktop", ZEKUCODE_SIM_PROGRAM, "zekucode-sim", false},
+      {"zekucode.desktop", ZEKUCODE_PORT_PROGRAM, "zekucode", true, true},
+      {"zekucode-sim.desktop", ZEKUCODE_SIM_PROGRAM, "zekucode-sim", false, false},
   };
   const std::vector<std::uint32_t> icon = expectedIconProperty();
   ASSERT_FALSE(icon.empty());
@@ -126,7 +129,10 @@ TEST(DesktopEntries, EachStartsAWindowOfItsClassThatShowsTheIcon) {
     SCOPED_TRACE(c.entry);
     std::map<std::string, std::string> entry =
         desktopEntry(std::string(ZEKUCODE_DESKTOP_DIR) + "/" + c.entry);
-    EXPECT_EQ(entry["Exec"], c.name);
+    // A file manager puts the double-clicked file for %f; a menu puts nothing.
+    EXPECT_EQ(entry["Exec"], std::string(c.name) + " --open %f");
+    EXPECT_EQ(entry["MimeType"], c.opensCodeFiles ? "text/x-zekucode-codes;" : "");
+    EXPECT_FALSE(entry["Keywords"].empty());
     EXPECT_EQ(entry["Icon"], "zekucode");
     const std::string windowClass = entry["StartupWMClass"];
     ASSERT_FALSE(windowClass.empty());

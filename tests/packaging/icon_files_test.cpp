@@ -1,5 +1,6 @@
 // The icon theme's PNGs made at build time: each holds, pixel for pixel, the picture of its
-// size from the icon's pixel text, transparent where the text says so.
+// size from the icon's pixel text (a larger size: a smaller picture scaled by a whole factor),
+// transparent where the text says so.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -21,7 +22,9 @@ std::vector<IconPicture> iconPictures() {
 
 TEST(IconFiles, EachPngIsThePictureOfItsSize) {
   const std::vector<IconPicture> pictures = iconPictures();
-  for (int size : {16, 32}) {
+  // The theme's larger sizes are the largest picture whose size divides theirs, each pixel a
+  // square of pixels.
+  for (int size : {16, 32, 48, 64, 128, 256}) {
     SCOPED_TRACE(size);
     const std::string path = std::string(ZEKUCODE_ICON_DIR) + "/" + std::to_string(size) + "x" +
                              std::to_string(size) + "/zekucode.png";
@@ -38,20 +41,22 @@ TEST(IconFiles, EachPngIsThePictureOfItsSize) {
 
     const IconPicture* picture = nullptr;
     for (const IconPicture& p : pictures) {
-      if (p.size == size) picture = &p;
+      if (size % p.size == 0 && (picture == nullptr || p.size > picture->size)) picture = &p;
     }
     ASSERT_NE(picture, nullptr);
+    const auto factor = static_cast<std::size_t>(size / picture->size);
     int differing = 0;
     int transparent = 0;
     const auto side = static_cast<std::size_t>(size);
     for (std::size_t y = 0; y < side; ++y) {
       for (std::size_t x = 0; x < side; ++x) {
         std::uint8_t expected[4];
-        iconPixelRgba(picture->rows[y][x], expected);
+        const char pixel = picture->rows[y / factor][x / factor];
+        iconPixelRgba(pixel, expected);
         const std::uint8_t* actual = &pixels[(y * side + x) * 4];
         transparent += actual[3] == 0;
         if (std::memcmp(expected, actual, 4) != 0 && ++differing <= 3) {
-          ADD_FAILURE() << "pixel " << x << "," << y << " of '" << picture->rows[y][x] << "'";
+          ADD_FAILURE() << "pixel " << x << "," << y << " of '" << pixel << "'";
         }
       }
     }

@@ -245,8 +245,12 @@ TEST(WindowPrograms, AnswerHelpAndVersionOnStdoutWithoutADisplay) {
     SCOPED_TRACE(p.name);
     const ProgramRun help = runWithoutDisplay(p.program, {"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_EQ(help.out.rfind(std::string("usage: ") + p.name + " [PORT]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind(std::string("usage: ") + p.name + " [--open FILE] [PORT]\n", 0), 0u)
+        << help.out;
     EXPECT_EQ(help.err, "");
+    const ProgramRun shortHelp = runWithoutDisplay(p.program, {"-h"});
+    EXPECT_EQ(shortHelp.exitStatus, 0);
+    EXPECT_EQ(shortHelp.out, help.out) << "-h is --help";
     const ProgramRun version = runWithoutDisplay(p.program, {"--version"});
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.out, std::string(p.name) + " " ZEKUCODE_VERSION "\n");
