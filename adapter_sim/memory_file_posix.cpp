@@ -1,5 +1,5 @@
 // The memory file on POSIX systems: pread/pwrite on a plain descriptor, flock between
-// processes, and a temporary name made permanent with link(2) so that nothing is replaced.
+// processes, and a new file given its name with link(2) so that nothing is replaced.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adapter_sim/memory_file.h"
+#include "common/pending_file.h"
 
 namespace {
 
@@ -48,30 +49,22 @@ std::string failure(const std::string& what) {
 }  // namespace
 
 bool MemoryFile::createZeroFilled(const char* path, std::size_t size, std::string& error) {
-  const std::string temporary = std::string(path) + "." + std::to_string(getpid()) + ".new";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  PendingFile file;
+  if (!file.open(path, 0666)) {
     error = failure("cannot create it");
     return false;
   }
-  fd = awayFromStandardStreams(fd);
   // Real zeros rather than a hole: a full disk shows now, not at some later block write.
   const std::vector<std::uint8_t> zeros(size, 0);
-  bool written = fd >= 0 && writeWhole(fd, zeros.data(), zeros.size(), 0) && fsync(fd) == 0;
-  if (!written) error = failure("cannot fill it with " + std::to_string(size) + " zero bytes");
-  if (fd >= 0 && ::close(fd) != 0 && written) {
-    written = false;
+  if (!file.write(zeros)) {
     error = failure("cannot fill it with " + std::to_string(size) + " zero bytes");
+    return false;
   }
-  if (written && link(temporary.c_str(), path) != 0 && errno != EEXIST) {
-    // A file system without hard links: rename, which also gives the name at once.
-    if (rename(temporary.c_str(), path) != 0) {
-      written = false;
-      error = failure("cannot give the new file its name");
-    }
+  if (!file.place(false) && errno != EEXIST) {
+    error = failure("cannot give the new file its name");
+    return false;
   }
-  unlink(temporary.c_str());
-  return written;
+  return true;
 }
 
 bool MemoryFile::open(const char* path, std::string& error) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "adapter_sim/memory_file.h"
+#include "common/pending_file.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ bool writeWhole(HANDLE file, const std::uint8_t* data, std::size_t length, std::
 }  // namespace
 
 bool MemoryFile::createZeroFilled(const char* path, std::size_t size, std::string& error) {
-  const std::string temporary =
-      std::string(path) + "." + std::to_string(GetCurrentProcessId()) + ".new";
+  // Windows has no file without a name: what a killed process left under one of ours goes first.
+  removeStaleTemporaries(path);
+  const std::string temporary = temporaryNameFor(path);
   HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

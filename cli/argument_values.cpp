@@ -1,6 +1,7 @@
 // Console addresses and ranges, access sizes and values, read strictly.
 #include "cli/argument_values.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -25,6 +26,18 @@ bool readWhole(const char* text, int base, std::uint64_t& value) {
   return error != std::errc::invalid_argument && stop == end;
 }
 
+// Digits only after an optional 0x, however many: a number, which readStrictHex refuses only
+// when it is larger than 32 bits.
+bool isHexDigits(const char* text) {
+  const char* digits = text;
+  if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits += 2;
+  if (*digits == '\0') return false;
+  for (; *digits != '\0'; ++digits) {
+    if (std::isxdigit(static_cast<unsigned char>(*digits)) == 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool readStrictHex(const char* text, std::uint32_t& value) {
@@ -40,11 +53,12 @@ bool readStrictHex(const char* text, std::uint32_t& value) {
 
 bool readConsoleAddress(const char* what, const char* text, std::uint32_t& address,
                         std::string& error) {
-  if (!readStrictHex(text, address)) {
+  const bool number = readStrictHex(text, address);
+  if (!number && !isHexDigits(text)) {
     error = std::string(what) + " " + quoted(text) + " is not a hexadecimal number";
     return false;
   }
-  if (address < kConsoleMemoryBase || address > kLastConsoleAddress) {
+  if (!number || address < kConsoleMemoryBase || address > kLastConsoleAddress) {
     error = std::string(what) + " " + text + " lies outside console memory 80000000-801FFFFF";
     return false;
   }
@@ -56,22 +70,23 @@ bool readConsoleRange(const char* command, const char* addressText, const char* 
   const std::string prefix = std::string(command) + ": ";
   std::uint32_t address = 0;
   std::uint32_t length = 0;
-  if (!readStrictHex(addressText, address)) {
+  if (!readStrictHex(addressText, address) && !isHexDigits(addressText)) {
     error = prefix + "ADDRESS " + quoted(addressText) + " is not a hexadecimal number";
     return false;
   }
-  if (!readStrictHex(lengthText, length)) {
+  const bool lengthFits = readStrictHex(lengthText, length);
+  if (!lengthFits && !isHexDigits(lengthText)) {
     error = prefix + "LENGTH " + quoted(lengthText) + " is not a hexadecimal number";
     return false;
   }
   if (!readConsoleAddress((prefix + "ADDRESS").c_str(), addressText, address, error)) {
     return false;
   }
-  if (length == 0) {
+  if (lengthFits && length == 0) {
     error = prefix + "LENGTH must be at least 1";
     return false;
   }
-  if (length > kLastConsoleAddress - address + 1) {
+  if (!lengthFits || length > kLastConsoleAddress - address + 1) {
     error = prefix + addressText + " + " + lengthText +
             " runs past the end of console memory at 801FFFFF";
     return false;

@@ -1,6 +1,5 @@
 // convert FILE OUT: the code file with its "801F1234 1234" lines rewritten as "801F1234,1234",
 // written to a new file and renamed into place; every other byte as it was.
-#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,6 +7,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
+#include "common/app_state.h"
 #include "memory_tools/code_convert.h"
 #include "memory_tools/saved_file.h"
 
@@ -16,14 +16,21 @@ namespace {
 int runConvert(const char* path, const char* outPath) {
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!readWholeFile(path, std::numeric_limits<std::size_t>::max(), bytes, error)) {
+  if (!readWholeFile(path, kFileTextSize, bytes, error)) {
     message("convert: %s", error.c_str());
     return kExitNoInput;
+  }
+  if (bytes.size() > kFileTextSize) {
+    // What FILE READ would leave out could not be written back as it was.
+    message("convert: %s holds more than the %u bytes FILE READ takes; %s is left as it is", path,
+            static_cast<unsigned>(kFileTextSize), outPath);
+    return kExitDataError;
   }
   const ConvertedText converted = convertBlankSeparatedCodes(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   const auto* out = reinterpret_cast<const std::uint8_t*>(converted.text.data());
-  if (!writeFileReplacing(outPath, std::span(out, converted.text.size()), error)) {
+  if (writeFileReplacing(outPath, std::span(out, converted.text.size()), error,
+                         NonRegularTarget::WriteAsStream) != FileWrite::Done) {
     message("convert: %s", error.c_str());
     return kExitCannotCreate;
   }

@@ -1,13 +1,17 @@
-// dump ADDRESS LENGTH OUT: console memory read through the read pass into a file or stdout.
+// dump ADDRESS LENGTH OUT: console memory read through the read pass into a file (written whole
+// and renamed into place) or stdout.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string>
 
 #include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/memory_passes.h"
 #include "common/app_state.h"
+#include "memory_tools/saved_file.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -40,29 +44,25 @@ int runDump(const DumpArguments& dump, CommandContext& context) {
   }
 
   const bool toStdout = std::strcmp(dump.output, "-") == 0;
-  std::FILE* out = stdout;
+  const std::span bytes(appState.memoryImage + offset, dump.range.length);
   if (toStdout) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  } else {
-    out = std::fopen(dump.output, "wb");
-    if (out == nullptr) {
-      message("dump: cannot create %s: %s", dump.output, std::strerror(errno));
-      return kExitCannotCreate;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    if (!written || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+      message("dump: cannot write to stdout: %s", std::strerror(errno));
+      return kExitIoError;
     }
-  }
-  const std::size_t written = std::fwrite(appState.memoryImage + offset, 1, dump.range.length, out);
-  bool failed = written != dump.range.length || std::fflush(out) != 0 || std::ferror(out) != 0;
-  int error = errno;
-  if (!toStdout && std::fclose(out) != 0 && !failed) {
-    failed = true;
-    error = errno;
-  }
-  if (failed) {
-    message("dump: cannot write %s: %s", toStdout ? "to stdout" : dump.output,
-            std::strerror(error));
-    return kExitIoError;
+  } else {
+    // Written whole and renamed into place: a full disk leaves no part of a dump behind.
+    std::string error;
+    const FileWrite written =
+        writeFileReplacing(dump.output, bytes, error, NonRegularTarget::WriteAsStream);
+    if (written != FileWrite::Done) {
+      message("dump: %s", error.c_str());
+      return written == FileWrite::NotCreated ? kExitCannotCreate : kExitIoError;
+    }
   }
   if (context.options.verbose()) {
     message("dump: %X bytes from %08X, %u blocks read, to %s",

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "adapter_link/image_transfer.h"
 #include "cli/adapter_passes.h"
@@ -124,15 +125,30 @@ int readMarkedBlocks(const char* command, CommandContext& context, std::uint32_t
 }
 
 int startSearch(const SearchArguments& search, CommandContext& context) {
-  // A new search replaces a session of ours, whatever state it is in, but no other file.
-  std::optional<SearchSession> old;
-  std::string error;
-  if (std::filesystem::exists(search.sessionPath) &&
-      loadSearchSession(search.sessionPath, old, error) == SavedFileCheck::NotOurs) {
-    message("search new: %s is not a search session; it is left as it is", search.sessionPath);
-    return kExitDataError;
+  // A new search replaces a session of ours, whatever state it is in, but no other file: not
+  // one it cannot read either, since it cannot tell what that holds.
+  std::error_code code;
+  const std::filesystem::file_type type = std::filesystem::status(search.sessionPath, code).type();
+  if (type != std::filesystem::file_type::not_found) {
+    if (type != std::filesystem::file_type::regular) {
+      message("search new: %s is not a regular file; it is left as it is", search.sessionPath);
+      return kExitCannotCreate;
+    }
+    std::optional<SearchSession> old;
+    std::string error;
+    switch (loadSearchSession(search.sessionPath, old, error)) {
+      case SavedFileCheck::NotOurs:
+        message("search new: %s is not a search session; it is left as it is", search.sessionPath);
+        return kExitDataError;
+      case SavedFileCheck::CannotOpen:
+        message("search new: %s; it is left as it is", error.c_str());
+        return kExitCannotCreate;
+      case SavedFileCheck::Ok:
+      case SavedFileCheck::OtherVersion:
+      case SavedFileCheck::Damaged:
+        break;
+    }
   }
-  old.reset();
 
   markRangeBlocks({search.rangeOffset, search.rangeLength});
   const int read = readMarkedBlocks("search new", context, countDirtyBlocks());

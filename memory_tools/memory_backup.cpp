@@ -11,6 +11,7 @@ constexpr SavedFileMagic kBackupMagic = {'Z', 'K', 'M', 'E', 'M', 'B', 'A', 'K'}
 constexpr std::uint32_t kBackupVersion = 1;
 constexpr std::size_t kAddressBytes = 4;
 constexpr std::size_t kRecordBytes = kAddressBytes + kBlockSize;
+constexpr std::uint64_t kLargestBackupPayload = kBlockCount * kRecordBytes;
 
 void putAddress(std::vector<std::uint8_t>& out, std::uint32_t address) {
   for (std::size_t i = 0; i < kAddressBytes; ++i) {
@@ -75,12 +76,14 @@ bool writeBackupOfMarkedBlocks(const std::string& path, std::string& error) {
     const std::uint8_t* bytes = appState.memoryImage + block * kBlockSize;
     payload.insert(payload.end(), bytes, bytes + kBlockSize);
   }
-  return writeSavedFile(path, kBackupMagic, kBackupVersion, payload, error);
+  return writeSavedFile(path, kBackupMagic, kBackupVersion, payload, error,
+                        NonRegularTarget::WriteAsStream);
 }
 
 SavedFileCheck readBackupFile(const std::string& path, MemoryBackup& backup, std::string& error) {
   std::vector<std::uint8_t> payload;
-  const SavedFileCheck check = readSavedFile(path, kBackupMagic, kBackupVersion, payload, error);
+  const SavedFileCheck check =
+      readSavedFile(path, kBackupMagic, kBackupVersion, kLargestBackupPayload, payload, error);
   if (check != SavedFileCheck::Ok) return check;
   std::string reason;
   if (!parsePayload(payload, backup, reason)) {

@@ -16,8 +16,9 @@ struct BackedUpBlock {
 };
 using MemoryBackup = std::vector<BackedUpBlock>;  // in ascending block order, no block twice
 
-// Writes every marked block of appState.memoryImage to `path` (a new file renamed over it).
-// False, with a reason, when the file cannot be written; `path` is then as it was.
+// Writes every marked block of appState.memoryImage to `path` (a new file renamed over it; a
+// device or a FIFO takes it as a stream). False, with a reason, when the file cannot be
+// written; `path` is then as it was.
 bool writeBackupOfMarkedBlocks(const std::string& path, std::string& error);
 
 // Reads a backup file. Anything but Ok comes with a sentence in `error`; a file that carries

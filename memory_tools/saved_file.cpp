@@ -5,24 +5,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "common/pending_file.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::size_t kHeaderSize = 8 + 4 + 8;
 constexpr std::size_t kChecksumSize = 4;
-// Sessions and backups are a few MiB; a file much larger than that is not one of ours and is
-// not read into memory.
-constexpr std::uint64_t kLargestPayload = 256u << 20;
 
 constexpr std::array<std::uint32_t, 256> makeCrcTable() {
   std::array<std::uint32_t, 256> table{};
@@ -49,71 +42,58 @@ std::string reasonOf(const std::string& what, int errorNumber) {
   return what + ": " + std::strerror(errorNumber);
 }
 
-#if defined(_WIN32)
-
-int openNewFile(const std::string& path, std::string& tempPath) {
-  tempPath = path + ".new" + std::to_string(GetCurrentProcessId());
-  return _open(tempPath.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, 0600);
-}
-bool flushToDisk(int fd) {
-  return _commit(fd) == 0;
-}
-bool replaceFile(const std::string& from, const std::string& to) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return true;
-  }
-  errno = EACCES;
-  return false;
-}
-int closeFile(int fd) {
-  return _close(fd);
-}
-long writeSome(int fd, const std::uint8_t* data, std::size_t size) {
-  const unsigned piece = size > (1u << 30) ? 1u << 30 : static_cast<unsigned>(size);
-  return _write(fd, data, piece);
-}
-
-#else
-
-int openNewFile(const std::string& path, std::string& tempPath) {
-  std::string pattern = path + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  tempPath = pattern;
-  if (fd >= 0) {
-    // mkstemp makes the file private; give it the permissions any new file of the user gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
-  return fd;
-}
-bool flushToDisk(int fd) {
-  return ::fsync(fd) == 0;
-}
-bool replaceFile(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-int closeFile(int fd) {
-  return ::close(fd);
-}
-long writeSome(int fd, const std::uint8_t* data, std::size_t size) {
-  return static_cast<long>(::write(fd, data, size));
-}
-
-#endif
-
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const long written = writeSome(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = ENOSPC;
+// The file `path` finally names: its symbolic links followed, a relative one from its own
+// folder, so that the file behind a link is replaced and the link stays. False with a reason
+// for a loop or a link that cannot be read.
+bool followLinks(const std::string& path, std::string& target, std::string& error) {
+  fs::path at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code code;
+    if (fs::symlink_status(at, code).type() != fs::file_type::symlink) {
+      target = at.string();
+      return true;
+    }
+    const fs::path link = fs::read_symlink(at, code);
+    if (code) {
+      error = "cannot follow the link " + at.string() + ": " + code.message();
       return false;
     }
-    done += static_cast<std::size_t>(written);
+    at = link.is_absolute() ? link : at.parent_path() / link;
   }
-  return true;
+  error = reasonOf("cannot follow the links of " + path, ELOOP);
+  return false;
+}
+
+// A device, a FIFO or a socket takes the bytes as a stream; it is never replaced.
+bool writeToStream(const std::string& path, std::span<const std::uint8_t> bytes,
+                   std::string& error) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    error = reasonOf("cannot open " + path, errno);
+    return false;
+  }
+  bool failed = std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+                std::fflush(out) != 0 || std::ferror(out) != 0;
+  int writeError = errno;
+  if (std::fclose(out) != 0 && !failed) {
+    failed = true;
+    writeError = errno;
+  }
+  if (failed) error = reasonOf("cannot write " + path, writeError);
+  return !failed;
+}
+
+// Up to `count` more bytes of `file` onto the end of `bytes`; fewer only at the end of the file
+// or on a read error (ferror tells).
+void readUpTo(std::FILE* file, std::size_t count, std::vector<std::uint8_t>& bytes) {
+  std::array<std::uint8_t, 1 << 16> piece;
+  while (count > 0) {
+    const std::size_t want = count < piece.size() ? count : piece.size();
+    const std::size_t got = std::fread(piece.data(), 1, want, file);
+    bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
+    count -= got;
+    if (got < want) return;
+  }
 }
 
 }  // namespace
@@ -148,33 +128,46 @@ bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::
   return true;
 }
 
-bool writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes,
-                        std::string& error) {
-  std::string tempPath;
-  const int fd = openNewFile(path, tempPath);
-  if (fd < 0) {
-    error = reasonOf("cannot create a new file beside " + path, errno);
-    return false;
+FileWrite writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes,
+                             std::string& error, NonRegularTarget nonRegular) {
+  std::string target;
+  if (!followLinks(path, target, error)) return FileWrite::NotCreated;
+  std::error_code code;
+  const fs::file_status status = fs::status(target, code);
+  const bool exists = status.type() != fs::file_type::not_found;
+  if (exists && code) {
+    error = "cannot look at " + target + ": " + code.message();
+    return FileWrite::NotCreated;
   }
-  const bool written = writeAll(fd, bytes) && flushToDisk(fd);
-  const int writeError = errno;
-  const bool closed = closeFile(fd) == 0;
-  if (!written || !closed) {
-    std::remove(tempPath.c_str());
-    error = reasonOf("cannot write " + path, written ? errno : writeError);
-    return false;
+  if (exists && status.type() != fs::file_type::regular) {
+    if (nonRegular == NonRegularTarget::Refuse) {
+      error = target + " is not a regular file; it is left as it is";
+      return FileWrite::NotCreated;
+    }
+    return writeToStream(target, bytes, error) ? FileWrite::Done : FileWrite::NotWritten;
   }
-  if (!replaceFile(tempPath, path)) {
-    const int renameError = errno;
-    std::remove(tempPath.c_str());
-    error = reasonOf("cannot replace " + path, renameError);
-    return false;
+
+  PendingFile file;
+  if (!file.open(target, 0666)) {
+    error = reasonOf("cannot create " + target, errno);
+    return FileWrite::NotCreated;
   }
-  return true;
+  // The file it replaces keeps its permissions: a private file stays private.
+  const auto mode = static_cast<unsigned>(status.permissions() & fs::perms::mask);
+  if (!file.write(bytes) || (exists && !file.setMode(mode))) {
+    error = reasonOf("cannot write " + target, errno);
+    return FileWrite::NotWritten;
+  }
+  if (!file.place(true)) {
+    error = reasonOf("cannot replace " + target, errno);
+    return FileWrite::NotWritten;
+  }
+  return FileWrite::Done;
 }
 
 bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, std::uint32_t version,
-                    std::span<const std::uint8_t> payload, std::string& error) {
+                    std::span<const std::uint8_t> payload, std::string& error,
+                    NonRegularTarget nonRegular) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(kHeaderSize + payload.size() + kChecksumSize);
   bytes.insert(bytes.end(), magic, magic + sizeof magic);
@@ -182,32 +175,52 @@ bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, std::u
   putLittleEndian(bytes, payload.size(), 8);
   bytes.insert(bytes.end(), payload.begin(), payload.end());
   putLittleEndian(bytes, crc32(bytes), 4);
-  return writeFileReplacing(path, bytes, error);
+  return writeFileReplacing(path, bytes, error, nonRegular) == FileWrite::Done;
 }
 
 SavedFileCheck readSavedFile(const std::string& path, const SavedFileMagic& magic,
-                             std::uint32_t version, std::vector<std::uint8_t>& payload,
-                             std::string& error) {
-  std::vector<std::uint8_t> bytes;
-  if (!readWholeFile(path, kLargestPayload + kHeaderSize + kChecksumSize, bytes, error)) {
+                             std::uint32_t version, std::uint64_t largestPayload,
+                             std::vector<std::uint8_t>& payload, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = reasonOf("cannot open " + path, errno);
     return SavedFileCheck::CannotOpen;
   }
+  // The header first: what follows is read only as far as it says, and only when that is no
+  // more than a file of this kind can hold.
+  std::vector<std::uint8_t> bytes;
+  readUpTo(file, kHeaderSize, bytes);
+  std::uint64_t payloadSize = 0;
+  SavedFileCheck check = SavedFileCheck::Ok;
   if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0) {
     error = path + " is not a file of this kind";
-    return SavedFileCheck::NotOurs;
-  }
-  if (bytes.size() < kHeaderSize + kChecksumSize) {
+    check = SavedFileCheck::NotOurs;
+  } else if (bytes.size() < kHeaderSize) {
     error = path + " is damaged (cut short)";
-    return SavedFileCheck::Damaged;
-  }
-  const auto fileVersion = static_cast<std::uint32_t>(getLittleEndian(bytes.data() + 8, 4));
-  if (fileVersion != version) {
+    check = SavedFileCheck::Damaged;
+  } else if (const auto fileVersion =
+                 static_cast<std::uint32_t>(getLittleEndian(bytes.data() + 8, 4));
+             fileVersion != version) {
     error = path + " was written in format version " + std::to_string(fileVersion) +
             "; this program reads version " + std::to_string(version);
-    return SavedFileCheck::OtherVersion;
+    check = SavedFileCheck::OtherVersion;
+  } else if (payloadSize = getLittleEndian(bytes.data() + 12, 8); payloadSize > largestPayload) {
+    error = path + " is damaged (its header gives a size larger than a file of this kind holds)";
+    check = SavedFileCheck::Damaged;
+  } else {
+    // One byte past the end, so that a longer file shows.
+    bytes.reserve(kHeaderSize + static_cast<std::size_t>(payloadSize) + kChecksumSize + 1);
+    readUpTo(file, static_cast<std::size_t>(payloadSize) + kChecksumSize + 1, bytes);
   }
-  const std::uint64_t payloadSize = getLittleEndian(bytes.data() + 12, 8);
-  if (payloadSize > kLargestPayload || bytes.size() != kHeaderSize + payloadSize + kChecksumSize) {
+  const bool failed = std::ferror(file) != 0;
+  const int readError = errno;
+  std::fclose(file);
+  if (failed) {
+    error = reasonOf("cannot read " + path, readError);
+    return SavedFileCheck::CannotOpen;
+  }
+  if (check != SavedFileCheck::Ok) return check;
+  if (bytes.size() != kHeaderSize + payloadSize + kChecksumSize) {
     error = path + " is damaged (its size does not match its header)";
     return SavedFileCheck::Damaged;
   }

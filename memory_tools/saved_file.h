@@ -19,19 +19,32 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
 bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
                    std::string& error);
 
-// Writes `bytes` to a new file in the folder of `path`, flushes it to the disk and renames it
-// over `path`. False, with a reason in `error`, when any step fails; `path` is then untouched
-// and the new file removed.
-bool writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes,
-                        std::string& error);
+// What becomes of a target that exists and is not a regular file (a device, a FIFO, a socket):
+// it takes the bytes as a stream, or it is refused, for a file that is read back and replaced.
+enum class NonRegularTarget { WriteAsStream, Refuse };
+
+enum class FileWrite {
+  Done,
+  NotCreated,  // no new file could be made, or the target was refused
+  NotWritten,  // the bytes did not all reach the disk, or the rename failed
+};
+
+// Writes `bytes` to a new file in the folder of the file `path` names (its symbolic links
+// followed: the link stays a link), flushes it to the disk and renames it over that file, which
+// keeps its permission bits; then syncs the folder. A target that is not a regular file is
+// never replaced: see NonRegularTarget. Anything but Done comes with a reason in `error`; the
+// target is then untouched (a stream aside) and the new file removed.
+FileWrite writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes,
+                             std::string& error, NonRegularTarget nonRegular);
 
 // The 8 bytes that open a file of ours and say which kind it is.
 using SavedFileMagic = char[8];
 
 // Layout: magic (8 bytes), version (32-bit), payload size (64-bit), payload, CRC-32 of all the
-// bytes before it (32-bit); numbers little-endian.
+// bytes before it (32-bit); numbers little-endian. Written as writeFileReplacing writes.
 bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, std::uint32_t version,
-                    std::span<const std::uint8_t> payload, std::string& error);
+                    std::span<const std::uint8_t> payload, std::string& error,
+                    NonRegularTarget nonRegular);
 
 enum class SavedFileCheck {
   Ok,
@@ -42,7 +55,10 @@ enum class SavedFileCheck {
 };
 
 // Reads a file written by writeSavedFile with this magic and version; `payload` is filled only
-// when the result is Ok. `error` always gets a sentence for the user when it is not.
+// when the result is Ok. `error` always gets a sentence for the user when it is not. The header
+// is read first, and nothing more of a file that is not ours or whose header gives a payload
+// larger than `largestPayload` (what the format can hold); a file that is longer than its
+// header says is read one byte past that size, never to its end.
 SavedFileCheck readSavedFile(const std::string& path, const SavedFileMagic& magic,
-                             std::uint32_t version, std::vector<std::uint8_t>& payload,
-                             std::string& error);
+                             std::uint32_t version, std::uint64_t largestPayload,
+                             std::vector<std::uint8_t>& payload, std::string& error);

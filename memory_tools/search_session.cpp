@@ -143,7 +143,8 @@ SearchStepResult SearchSession::step(const SearchCondition& condition, SearchBas
   record.blocks.shrink_to_fit();
   history_.push_back(std::move(record));
   if (history_.size() > kSearchUndoDepth) history_.pop_front();
-  ++stepsTaken_;
+  // The count stops at its largest value rather than wrap below the steps held.
+  if (stepsTaken_ != UINT32_MAX) ++stepsTaken_;
   return result;
 }
 

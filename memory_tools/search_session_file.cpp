@@ -18,6 +18,16 @@
 
 namespace {
 
+// The most a payload can hold by the layout above: every block in use with every byte
+// different, and each held step with an entry for every block that removed and overwrote all
+// of it (at most a block's bytes of old values).
+constexpr std::uint64_t kLargestBlockRecord =
+    2 + 2 + kSearchMaxWordsPerBlock * 8 + kBlockSize + 4 * 8 + kBlockSize;
+constexpr std::uint64_t kLargestStepEntry = 2 + 1 + 2 * kSearchMaxWordsPerBlock * 8 + kBlockSize;
+constexpr std::uint64_t kLargestSessionPayload =
+    16 + 4 + kBlockCount * kLargestBlockRecord + 4 +
+    kSearchUndoDepth * (4 + kBlockCount * kLargestStepEntry);
+
 class Writer {
  public:
   void number(std::uint64_t value, unsigned bytes) {
@@ -60,6 +70,11 @@ class Reader {
     return true;
   }
   bool atEnd() const { return at_ == in_.size(); }
+  // Whether `count` records of at least `recordSize` bytes each can still follow: a count in
+  // the file is checked against what the file holds before anything is made for it.
+  bool holds(std::uint64_t count, std::size_t recordSize) const {
+    return count <= (in_.size() - at_) / recordSize;
+  }
 
  private:
   bool has(std::size_t size) const { return in_.size() - at_ >= size; }
@@ -81,11 +96,13 @@ bool readWords(Reader& in, std::uint64_t* words, std::size_t count) {
 bool readHistory(Reader& in, std::size_t wordsPerBlock, unsigned bytes,
                  std::deque<SearchStepRecord>& history) {
   std::uint32_t steps = 0;
-  if (!in.number(steps) || steps > kSearchUndoDepth) return false;
+  if (!in.number(steps) || steps > kSearchUndoDepth || !in.holds(steps, 4)) return false;
   for (std::uint32_t step = 0; step < steps; ++step) {
     SearchStepRecord record;
     std::uint32_t entries = 0;
-    if (!in.number(entries) || entries > kBlockCount) return false;
+    if (!in.number(entries) || entries > kBlockCount || !in.holds(entries, 3 + wordsPerBlock * 8)) {
+      return false;
+    }
     record.blocks.resize(entries);
     std::size_t overwritten = 0;
     for (SearchStepRecord::Block& entry : record.blocks) {
@@ -192,6 +209,7 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
     error = "more blocks than console memory holds";
     return std::nullopt;
   }
+  if (!in.holds(blocksInUse, 4 + wordsPerBlock * 8 + kBlockSize)) return truncated();
   std::vector<bool> saved(kBlockCount, false);
   int previousBlock = -1;
   for (std::uint32_t i = 0; i < blocksInUse; ++i) {
@@ -246,14 +264,16 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
 
 bool saveSearchSession(const std::string& path, const SearchSession& session, std::string& error) {
   const std::vector<std::uint8_t> payload = encodeSearchSession(session);
-  return writeSavedFile(path, kSearchSessionMagic, kSearchSessionVersion, payload, error);
+  // A session is read back and replaced at every step: only a regular file can be one.
+  return writeSavedFile(path, kSearchSessionMagic, kSearchSessionVersion, payload, error,
+                        NonRegularTarget::Refuse);
 }
 
 SavedFileCheck loadSearchSession(const std::string& path, std::optional<SearchSession>& session,
                                  std::string& error) {
   std::vector<std::uint8_t> payload;
-  const SavedFileCheck check =
-      readSavedFile(path, kSearchSessionMagic, kSearchSessionVersion, payload, error);
+  const SavedFileCheck check = readSavedFile(path, kSearchSessionMagic, kSearchSessionVersion,
+                                             kLargestSessionPayload, payload, error);
   if (check != SavedFileCheck::Ok) return check;
   std::string reason;
   session = decodeSearchSession(payload, reason);

@@ -20,7 +20,8 @@ std::vector<std::uint8_t> encodeSearchSession(const SearchSession& session);
 std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> payload,
                                                  std::string& error);
 
-// Written to a new file and renamed over `path`. False, with a reason, when that fails.
+// Written to a new file and renamed over `path`. False, with a reason, when that fails or `path`
+// names something other than a regular file.
 bool saveSearchSession(const std::string& path, const SearchSession& session, std::string& error);
 // Ok with the session, or why the file is not a session this version can use: a payload that
 // passes the checksum but does not decode counts as damaged.

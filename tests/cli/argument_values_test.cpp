@@ -50,6 +50,10 @@ TEST(ArgumentValues, ConsoleRangeLiesInsideConsoleMemory) {
       {"801F0000", "-10", "dump: LENGTH '-10' is not a hexadecimal number"},
       {"7FFFFFFF", "1", "dump: ADDRESS 7FFFFFFF lies outside console memory 80000000-801FFFFF"},
       {"80200000", "1", "dump: ADDRESS 80200000 lies outside console memory 80000000-801FFFFF"},
+      {"1801FFFFF", "1", "dump: ADDRESS 1801FFFFF lies outside console memory 80000000-801FFFFF"},
+      {"0x10000000000000000", "1",
+       "dump: ADDRESS 0x10000000000000000 lies outside console memory 80000000-801FFFFF"},
+      {"80000000", "100000000", "dump: 80000000 + 100000000 runs past the end"},
       {"801F0000", "0", "dump: LENGTH must be at least 1"},
       {"801FFFFF", "2", "dump: 801FFFFF + 2 runs past the end of console memory at 801FFFFF"},
       {"80000000", "200001", "dump: 80000000 + 200001 runs past the end"},
@@ -73,6 +77,9 @@ TEST(ArgumentValues, ConsoleRangeLiesInsideConsoleMemory) {
   std::string error;
   EXPECT_TRUE(readConsoleAddress("poke: ADDRESS", "801FFFFE", address, error));
   EXPECT_EQ(address, 0x801FFFFEu);
+  // Hex digits only, but more than 32 bits of them: a number, only too large.
+  EXPECT_FALSE(readConsoleAddress("peek: ADDRESS", "1801FFFFF", address, error));
+  EXPECT_EQ(error, "peek: ADDRESS 1801FFFFF lies outside console memory 80000000-801FFFFF");
   EXPECT_FALSE(readConsoleAddress("poke: ADDRESS", "1F0000", address, error));
   EXPECT_EQ(error, "poke: ADDRESS 1F0000 lies outside console memory 80000000-801FFFFF");
 }

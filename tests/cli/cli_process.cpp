@@ -22,9 +22,14 @@ namespace {
 
 constexpr auto kRunLimit = std::chrono::minutes(2);
 
-std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
+std::vector<char*> argumentVector(const std::vector<std::string>& arguments, bool asNobody) {
   static std::string program = ZEKUCODE_CLI_PATH;
+  static std::string setpriv[] = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                  "--clear-groups", "--"};
   std::vector<char*> argv;
+  if (asNobody && geteuid() == 0) {
+    for (std::string& word : setpriv) argv.push_back(word.data());
+  }
   argv.push_back(program.data());
   for (const std::string& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -35,7 +40,7 @@ std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
 
 pid_t spawn(const std::vector<std::string>& arguments, posix_spawn_file_actions_t& actions,
             const ChildSetup& setup = {}) {
-  std::vector<char*> argv = argumentVector(arguments);
+  std::vector<char*> argv = argumentVector(arguments, setup.asNobody);
   pid_t child = 0;
   // The limit and the ignored signal are inherited; this process has them only for the spawn.
   rlimit ownLimit = {};

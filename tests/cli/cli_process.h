@@ -24,6 +24,7 @@ struct ChildSetup {
   std::vector<int> closedDescriptors;                 // of 0, 1 and 2: closed instead of redirected
   std::optional<long> fileSizeLimitBytes;             // RLIMIT_FSIZE's soft limit; SIGXFSZ ignored
   std::filesystem::path standardInput = "/dev/null";  // the file stdin reads
+  bool asNobody = false;  // run as user and group 65534 (through setpriv) when this is root
 };
 
 // Runs zekucode-cli with the arguments (stdin from setup.standardInput) and waits for it (at most

@@ -62,7 +62,7 @@ TEST(CliUsage, BadCommandLinesExitWith64AndNameTheProblem) {
       {{"--sim", ram, "dump", "+801F0000", "10", out}, "ADDRESS '+801F0000' is not"},
       {{"--sim", ram, "dump", "0x", "10", out}, "ADDRESS '0x' is not"},
       {{"--sim", ram, "dump", "", "10", out}, "ADDRESS '' is not"},
-      {{"--sim", ram, "dump", "1801F0000", "10", out}, "ADDRESS '1801F0000' is not"},
+      {{"--sim", ram, "dump", "1801F0000", "10", out}, "ADDRESS 1801F0000 lies outside"},
       {{"--sim", ram, "dump", "801F0000", "-10", out}, "LENGTH '-10' is not"},
       {{"--sim", ram, "dump", "801F0000", "10 ", out}, "LENGTH '10 ' is not"},
       {{"--sim", ram, "dump", "7FFFFFFF", "1", out}, "lies outside console memory"},

@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr SavedFileMagic kMagic = {'Z', 'K', 'T', 'E', 'S', 'T', '\r', '\n'};
+constexpr std::uint64_t kLargestPayload = 1000;
 
 class SavedFileTest : public ScratchFileTest {
  protected:
@@ -35,10 +36,13 @@ TEST(Crc32Test, MatchesTheCommonCheckValueAndContinuesOverPieces) {
 
 TEST_F(SavedFileTest, WhatIsWrittenReadsBackAndReplacesTheOldFile) {
   std::string error;
-  ASSERT_TRUE(writeSavedFile(path, kMagic, 3, std::vector<std::uint8_t>(100, 9), error)) << error;
-  ASSERT_TRUE(writeSavedFile(path, kMagic, 3, payload, error)) << error;
+  ASSERT_TRUE(writeSavedFile(path, kMagic, 3, std::vector<std::uint8_t>(100, 9), error,
+                             NonRegularTarget::Refuse))
+      << error;
+  ASSERT_TRUE(writeSavedFile(path, kMagic, 3, payload, error, NonRegularTarget::Refuse)) << error;
   std::vector<std::uint8_t> read;
-  EXPECT_EQ(readSavedFile(path, kMagic, 3, read, error), SavedFileCheck::Ok) << error;
+  EXPECT_EQ(readSavedFile(path, kMagic, 3, kLargestPayload, read, error), SavedFileCheck::Ok)
+      << error;
   EXPECT_EQ(read, payload);
   EXPECT_EQ(fileBytes().size(), 8 + 4 + 8 + payload.size() + 4);
   EXPECT_EQ(filesInFolder(), 1u) << "no temporary file is left beside it";
@@ -46,7 +50,7 @@ TEST_F(SavedFileTest, WhatIsWrittenReadsBackAndReplacesTheOldFile) {
 
 TEST_F(SavedFileTest, EveryDamageIsToldApartAndGivesNoPayload) {
   std::string error;
-  ASSERT_TRUE(writeSavedFile(path, kMagic, 3, payload, error)) << error;
+  ASSERT_TRUE(writeSavedFile(path, kMagic, 3, payload, error, NonRegularTarget::Refuse)) << error;
   const std::vector<std::uint8_t> good = fileBytes();
 
   struct Case {
@@ -78,30 +82,34 @@ TEST_F(SavedFileTest, EveryDamageIsToldApartAndGivesNoPayload) {
     putFileBytes(c.bytes);
     std::vector<std::uint8_t> read{42};
     error.clear();
-    EXPECT_EQ(readSavedFile(path, kMagic, 3, read, error), c.expected) << c.what;
+    EXPECT_EQ(readSavedFile(path, kMagic, 3, kLargestPayload, read, error), c.expected) << c.what;
     EXPECT_EQ(read, std::vector<std::uint8_t>{42}) << c.what;
     EXPECT_NE(error.find(path), std::string::npos) << c.what << ": " << error;
   }
 
   fs::remove(path);
   std::vector<std::uint8_t> read;
-  EXPECT_EQ(readSavedFile(path, kMagic, 3, read, error), SavedFileCheck::CannotOpen);
+  EXPECT_EQ(readSavedFile(path, kMagic, 3, kLargestPayload, read, error),
+            SavedFileCheck::CannotOpen);
 }
 
 TEST_F(SavedFileTest, AFailedWriteLeavesTheOldFileAndNoNewOne) {
   std::string error;
-  ASSERT_TRUE(writeSavedFile(path, kMagic, 1, payload, error)) << error;
+  ASSERT_TRUE(writeSavedFile(path, kMagic, 1, payload, error, NonRegularTarget::Refuse)) << error;
   const auto before = fileBytes();
 
-  // The rename cannot replace a folder: every step up to it succeeds, then it fails.
+  // A folder is no regular file: it is refused before a new file is made.
   const std::string folderInTheWay = (folder / "in_the_way").string();
   fs::create_directory(folderInTheWay);
   fs::create_directory(folderInTheWay + "/keep");
-  EXPECT_FALSE(writeFileReplacing(folderInTheWay, payload, error));
+  EXPECT_EQ(writeFileReplacing(folderInTheWay, payload, error, NonRegularTarget::Refuse),
+            FileWrite::NotCreated);
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(fs::is_directory(folderInTheWay));
 
-  EXPECT_FALSE(writeFileReplacing((folder / "no_such_folder" / "x").string(), payload, error));
+  EXPECT_EQ(writeFileReplacing((folder / "no_such_folder" / "x").string(), payload, error,
+                               NonRegularTarget::Refuse),
+            FileWrite::NotCreated);
   EXPECT_EQ(fileBytes(), before);
   EXPECT_EQ(filesInFolder(), 2u) << "only the session and the folder in the way";
 }

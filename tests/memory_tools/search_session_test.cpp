@@ -402,3 +402,26 @@ TEST(SearchSessionFile, RefusesPayloadsThatDoNotMakeASession) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SearchSessionFile, AStepCountAtItsLargestStaysReadableAfterMoreSteps) {
+  const Image image = randomImage(11);
+  SearchSession session({1, false}, 0x1000, 0x200, image.data());
+  std::vector<std::uint8_t> payload = encodeSearchSession(session);
+  // Bytes 12-15: the steps taken, as a crafted file may give them.
+  for (std::size_t at = 12; at < 16; ++at) payload[at] = 0xFF;
+  std::string error;
+  std::optional<SearchSession> loaded = decodeSearchSession(payload, error);
+  ASSERT_TRUE(loaded) << error;
+  for (int step = 0; step < 3; ++step) {
+    loaded->step({SearchTest::Unchanged, 0}, SearchBaseline::Previous, image.data());
+    loaded = decodeSearchSession(encodeSearchSession(*loaded), error);
+    ASSERT_TRUE(loaded) << "after step " << step + 1 << ": " << error;
+  }
+  EXPECT_EQ(loaded->stepsHeld(), 3u);
+  EXPECT_TRUE(loaded->undo());
+  EXPECT_TRUE(decodeSearchSession(encodeSearchSession(*loaded), error)) << error;
+}
+
+}  // namespace
