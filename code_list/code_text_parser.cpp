@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "code_list/code_field.h"
 #include "common/app_state.h"
 
 namespace {
@@ -35,14 +35,16 @@ struct TextReader {
   char at(std::size_t position) const { return position < length ? chars[position] : '\0'; }
 
   // A field is read from its own characters alone, so the type never takes in the address
-  // digits and the address never takes in the separator.
-  unsigned long field(std::size_t position, std::size_t fieldLength) const {
-    char copy[kAddressLength + 1];
-    for (std::size_t i = 0; i < fieldLength; ++i) {
+  // digits and the address never takes in the separator. One that runs past the text reads
+  // NULs there.
+  template <std::size_t kFieldLength>
+  unsigned long field(std::size_t position) const {
+    if (position + kFieldLength <= length) return readCodeField<kFieldLength>(chars + position);
+    char copy[kFieldLength];
+    for (std::size_t i = 0; i < kFieldLength; ++i) {
       copy[i] = at(position + i);
     }
-    copy[fieldLength] = '\0';
-    return std::strtoul(copy, nullptr, 16);
+    return readCodeField<kFieldLength>(copy);
   }
 };
 
@@ -58,7 +60,8 @@ void addSaturating(std::uint32_t& total, std::uint32_t amount) {
   total = amount > kMax - total ? kMax : total + amount;
 }
 
-// Stores the run (type, address + k*addressStep, value + k*valueStep), k = 0 .. runLength-1.
+// Stores the run (type, address + k*addressStep, value + k*valueStep), k = 0 .. runLength-1,
+// and marks the blocks of the records stored.
 // The address starts inside the image and never wraps (below 2^21 plus under 2^24 steps of
 // at most 0xFF), so the records inside the image are exactly the first ones of the run;
 // the rest is counted, not walked, as a chain of repeaters can produce millions.
@@ -75,22 +78,35 @@ void storeRun(CodeTable& table, ParseReport& report, std::uint32_t type, std::ui
   const std::uint32_t room = static_cast<std::uint32_t>(kCodeTableCapacity) - table.count;
   const std::uint32_t stored = std::min(insideImage, room);
   for (std::uint32_t k = 0; k < stored; ++k) {
-    table.records[table.count++] = {type, address + k * addressStep, value + k * valueStep};
+    const std::uint32_t recordAddress = address + k * addressStep;
+    table.records[table.count++] = {type, recordAddress, value + k * valueStep};
+    appState.dirtyBlockMap[recordAddress / kBlockSize] = 1;
   }
   addSaturating(report.droppedOverTableLimit, insideImage - stored);
 }
 
 void parseCodeLine(const TextReader& text, std::size_t lineStart, PendingRepeater& repeater,
                    CodeTable& table, ParseReport& report, CodeWindowReading& reading) {
-  const auto type = static_cast<std::uint32_t>(text.field(lineStart + kTypeOffset, kTypeLength));
-  const unsigned long rawAddress = text.field(lineStart + kAddressOffset, kAddressLength);
+  const auto type = static_cast<std::uint32_t>(text.field<kTypeLength>(lineStart + kTypeOffset));
+  const unsigned long rawAddress = text.field<kAddressLength>(lineStart + kAddressOffset);
   const std::uint32_t address =
       rawAddress >= kAddressLimit ? 0 : static_cast<std::uint32_t>(rawAddress);
-  const auto value = static_cast<std::uint32_t>(text.field(lineStart + kValueOffset, kValueLength));
+  const auto value = static_cast<std::uint32_t>(text.field<kValueLength>(lineStart + kValueOffset));
   reading.type = type;
   reading.rawAddress = static_cast<std::uint32_t>(rawAddress);
   reading.value = value;
   reading.expanded = repeater.pending;
+
+  // Most lines: no repeater waits and the line is none, so it yields its own record alone.
+  if (!repeater.pending && type != kRepeaterType) {
+    if (table.count == kCodeTableCapacity) {
+      addSaturating(report.droppedOverTableLimit, 1);
+      return;
+    }
+    table.records[table.count++] = {type, address, value};
+    appState.dirtyBlockMap[address / kBlockSize] = 1;
+    return;
+  }
 
   PendingRepeater taken = repeater;
   repeater.pending = false;
@@ -155,25 +171,19 @@ ParseReport parseCodeText(CodeWindowObserver* observer) {
 
     // The window is taken as it stands, line breaks included; the line ends at the first CR
     // or LF after it, and the character after that break is passed over whatever it is.
+    // Past the text's length every character reads as NUL, which ends the text.
     position += kWindowLength;
-    while (position < kCodeTextSize) {
-      const char c = text.at(position);
-      if (c == '\0') {
-        break;
-      }
-      ++position;
+    while (position < text.length) {
+      const char c = text.chars[position++];
       if (c == '\r' || c == '\n') {
         ++position;
         break;
       }
     }
-    if (position >= kCodeTextSize || text.at(position) == '\0') {
+    if (position >= text.length) {
       break;
     }
   }
 
-  for (std::uint32_t i = 0; i < table.count; ++i) {
-    appState.dirtyBlockMap[table.records[i].address / kBlockSize] = 1;
-  }
   return report;
 }

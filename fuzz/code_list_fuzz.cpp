@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "code_list/code_field.h"
 #include "code_list/code_interpreter.h"
 #include "code_list/code_text_parser.h"
 #include "common/app_state.h"
@@ -121,6 +122,16 @@ bool referenceParse(std::vector<CodeRecord>& kept, ParseReport& report) {
   return true;
 }
 
+// The in-line field reader must read every field as the C library does, whatever its bytes.
+void checkFieldReaders(const std::uint8_t* data, std::size_t size) {
+  const char* chars = reinterpret_cast<const char*>(data);
+  for (std::size_t at = 0; at < size; ++at) {
+    if (at + 2 <= size) require(readCodeField<2>(chars + at) == readCodeFieldAsText(chars + at, 2));
+    if (at + 4 <= size) require(readCodeField<4>(chars + at) == readCodeFieldAsText(chars + at, 4));
+    if (at + 6 <= size) require(readCodeField<6>(chars + at) == readCodeFieldAsText(chars + at, 6));
+  }
+}
+
 void checkTable() {
   const CodeTable& table = appState.codeTable;
   require(table.count <= kCodeTableCapacity);
@@ -138,6 +149,7 @@ void checkTable() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  checkFieldReaders(data, size < kCodeTextSize ? size : kCodeTextSize);
   loadText(data, size, false);
   std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
   const ParseReport report = parseCodeText();
