@@ -1,12 +1,16 @@
 // One `search next` step over the whole of console memory, the most a step ever compares: every
 // address a candidate, as after `search new`. The comparison alone, and the whole step (the
 // comparison, the candidate bits and the undo record). Argument: the value size in bytes.
+// The comparison runs beside a plain SSE2 loop that makes the same bits.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "benchmarks/paired_timing.h"
 #include "memory_tools/search_session.h"
 
 namespace {
@@ -39,22 +43,91 @@ void perMiB(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The plain loop: unsigned "decreased" on 16 bytes at a time, the sign flipped for a signed
+// compare, the lanes' masks narrowed to bytes and gathered with a movemask.
+template <unsigned kBytes>
+void plainDecreasedBlock(const std::uint8_t* earlier, const std::uint8_t* current,
+                         std::uint64_t* out) {
+  const auto load = [](const std::uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  const auto less = [](__m128i a, __m128i b) {
+    if constexpr (kBytes == 1) {
+      const __m128i flip = _mm_set1_epi8(-128);
+      return _mm_cmplt_epi8(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip));
+    } else if constexpr (kBytes == 2) {
+      const __m128i flip = _mm_set1_epi16(-32768);
+      return _mm_cmplt_epi16(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip));
+    } else {
+      const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+      return _mm_cmplt_epi32(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip));
+    }
+  };
+  constexpr std::size_t kVectorsPer16Bits = kBytes;
+  std::uint16_t bits[kBlockSize / 16 / kBytes];
+  for (std::size_t group = 0; group < kBlockSize / 16 / kBytes; ++group) {
+    const std::uint8_t* was = earlier + group * 16 * kVectorsPer16Bits;
+    const std::uint8_t* now = current + group * 16 * kVectorsPer16Bits;
+    __m128i mask;
+    if constexpr (kBytes == 1) {
+      mask = less(load(now), load(was));
+    } else if constexpr (kBytes == 2) {
+      mask = _mm_packs_epi16(less(load(now), load(was)), less(load(now + 16), load(was + 16)));
+    } else {
+      mask = _mm_packs_epi16(
+          _mm_packs_epi32(less(load(now), load(was)), less(load(now + 16), load(was + 16))),
+          _mm_packs_epi32(less(load(now + 32), load(was + 32)),
+                          less(load(now + 48), load(was + 48))));
+    }
+    bits[group] = static_cast<std::uint16_t>(_mm_movemask_epi8(mask));
+  }
+  std::memcpy(out, bits, sizeof bits);
+}
+
+void plainDecreased(unsigned bytes, const std::uint8_t* earlier, const std::uint8_t* current,
+                    std::uint64_t* out) {
+  if (bytes == 1) return plainDecreasedBlock<1>(earlier, current, out);
+  if (bytes == 2) return plainDecreasedBlock<2>(earlier, current, out);
+  plainDecreasedBlock<4>(earlier, current, out);
+}
+
 void BM_CompareAllBlocks(benchmark::State& state) {
   const Scans& memory = scans();  // made before the clock starts, not in the first iteration
   const SearchValueType type = typeOf(state);
   const SearchCondition decreased{SearchTest::Decreased, 0};
   std::uint64_t holds[kSearchMaxWordsPerBlock];
-  std::uint64_t kept = 0;
-  for (auto _ : state) {
-    for (std::size_t block = 0; block < kBlockCount; ++block) {
-      const std::size_t at = block * kBlockSize;
-      compareSearchBlock(type, decreased, memory.first.data() + at, memory.second.data() + at,
-                         holds);
-      kept += holds[0];
+  std::uint64_t plain[kSearchMaxWordsPerBlock];
+  for (std::size_t block = 0; block < kBlockCount; ++block) {
+    const std::size_t at = block * kBlockSize;
+    compareSearchBlock(type, decreased, memory.first.data() + at, memory.second.data() + at, holds);
+    plainDecreased(type.bytes, memory.first.data() + at, memory.second.data() + at, plain);
+    if (std::memcmp(holds, plain, kBlockSize / type.bytes / 8) != 0) {
+      state.SkipWithError("the plain loop makes other bits");
+      return;
     }
+  }
+  std::uint64_t kept = 0;
+  PairedTiming timing;
+  for (auto _ : state) {
+    timing.project([&] {
+      for (std::size_t block = 0; block < kBlockCount; ++block) {
+        const std::size_t at = block * kBlockSize;
+        compareSearchBlock(type, decreased, memory.first.data() + at, memory.second.data() + at,
+                           holds);
+        kept += holds[0];
+      }
+    });
+    benchmark::DoNotOptimize(kept);
+    timing.reference([&] {
+      for (std::size_t block = 0; block < kBlockCount; ++block) {
+        const std::size_t at = block * kBlockSize;
+        plainDecreased(type.bytes, memory.first.data() + at, memory.second.data() + at, plain);
+        kept += plain[0];
+      }
+    });
     benchmark::DoNotOptimize(kept);
   }
-  perMiB(state);
+  timing.report(state, "sse2_loop");
 }
 
 void stepOverAllMemory(benchmark::State& state, SearchTest test) {

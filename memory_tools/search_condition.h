@@ -52,3 +52,8 @@ inline constexpr std::size_t kSearchMaxWordsPerBlock = kBlockSize / 64;  // at 1
 void compareSearchBlock(SearchValueType type, const SearchCondition& condition,
                         const std::uint8_t* earlier, const std::uint8_t* current,
                         std::uint64_t* holds);
+// The same bits made without vector instructions, one flag per value: what builds for
+// processors without SSE2 use, and what the vector comparison is held to.
+void compareSearchBlockWithFlags(SearchValueType type, const SearchCondition& condition,
+                                 const std::uint8_t* earlier, const std::uint8_t* current,
+                                 std::uint64_t* holds);
