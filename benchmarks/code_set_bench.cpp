@@ -1,10 +1,19 @@
 // A full CODE SET over all 8192 blocks, read pass, codes and write pass, on the virtual
 // adapter with zero latency: port accesses per block and host time per port access, with
-// the link's own share measured apart from the adapter model's.
+// the link's own share measured apart from the adapter model's. And `zekucode-cli set` of one
+// block on the virtual adapter, a whole process, beside `zekucode-cli --version`.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +21,7 @@
 #include "adapter_link/image_transfer.h"
 #include "adapter_link/port_device.h"
 #include "adapter_sim/virtual_adapter.h"
+#include "benchmarks/paired_timing.h"
 #include "code_list/code_interpreter.h"
 #include "code_list/code_text_parser.h"
 #include "common/app_state.h"
@@ -165,8 +175,77 @@ void BM_ReplayDeviceAlone(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same CODE SET on the full model and on the replay in turn: the ratio is the model's cost
+// per register access over the cheapest device's, the link's share included in both.
+void BM_VirtualAdapterBesideReplay(benchmark::State& state) {
+  ReplayDevice replay(recordCodeSet());
+  VirtualAdapter adapter(kPort);
+  prepareCodeSet();
+  PairedTiming timing;
+  bool done = true;
+  for (auto _ : state) {
+    usePortDevice(&adapter);
+    timing.project([&] { done = runCodeSet() && done; });
+    usePortDevice(&replay);
+    replay.rewind();
+    timing.reference([&] { done = runCodeSet() && done; });
+  }
+  usePortDevice(nullptr);
+  if (!done) state.SkipWithError("a CODE SET failed");
+  timing.report(state, "replay");
+}
+
+// Runs a program to its end with its output thrown away; its exit status, or -1.
+int runProgram(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// One block set by a whole `zekucode-cli` process on a memory file, beside the cheapest run
+// of the same program: the ratio is what opening the adapter and the one block add.
+void BM_SetOneBlockBesideVersion(benchmark::State& state) {
+  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::string cli = (bin / "zekucode-cli").string();
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zekucode-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string ram = (folder / "console.ram").string();
+  const std::string codes = (folder / "one.cod").string();
+  std::ofstream(codes) << "801F1234,1234 one block\r\n";
+  const std::vector<std::string> set = {cli, "--sim", ram, "set", codes};
+  const std::vector<std::string> version = {cli, "--version"};
+  if (runProgram(set) != 0 || runProgram(version) != 0) {
+    state.SkipWithError("zekucode-cli did not run beside this program");
+    std::filesystem::remove_all(folder);
+    return;
+  }
+  PairedTiming timing;
+  int failures = 0;
+  for (auto _ : state) {
+    timing.project([&] { failures += runProgram(set) != 0; });
+    timing.reference([&] { failures += runProgram(version) != 0; });
+  }
+  if (failures != 0) state.SkipWithError("a run of zekucode-cli failed");
+  timing.report(state, "version");
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
+BENCHMARK(BM_VirtualAdapterBesideReplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetOneBlockBesideVersion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeSetOnVirtualAdapter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeSetOnReplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayDeviceAlone)->Unit(benchmark::kMillisecond);
