@@ -17,16 +17,26 @@ namespace {
 constexpr std::size_t kHeaderSize = 8 + 4 + 8;
 constexpr std::size_t kChecksumSize = 4;
 
-constexpr std::array<std::uint32_t, 256> makeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
+// Table k gives the CRC of a byte followed by k zero bytes, so that sixteen bytes are taken in
+// one step of sixteen independent look-ups (the sliced table method) instead of sixteen
+// dependent ones.
+constexpr std::size_t kCrcSlices = 16;
+constexpr std::array<std::array<std::uint32_t, 256>, kCrcSlices> makeCrcTables() {
+  std::array<std::array<std::uint32_t, 256>, kCrcSlices> tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int bit = 0; bit < 8; ++bit) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
+    tables[0][n] = c;
   }
-  return table;
+  for (std::size_t k = 1; k < kCrcSlices; ++k) {
+    for (std::size_t n = 0; n < 256; ++n) {
+      const std::uint32_t previous = tables[k - 1][n];
+      tables[k][n] = (previous >> 8) ^ tables[0][previous & 0xFF];
+    }
+  }
+  return tables;
 }
-constexpr auto kCrcTable = makeCrcTable();
+constexpr auto kCrcTables = makeCrcTables();
 
 void putLittleEndian(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -99,8 +109,24 @@ void readUpTo(std::FILE* file, std::size_t count, std::vector<std::uint8_t>& byt
 }  // namespace
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+  const auto& t = kCrcTables;
   crc = ~crc;
-  for (const std::uint8_t value : bytes) crc = kCrcTable[(crc ^ value) & 0xFF] ^ (crc >> 8);
+  const std::uint8_t* at = bytes.data();
+  std::size_t left = bytes.size();
+  const auto word = [](const std::uint8_t* four) {
+    return std::uint32_t{four[0]} | std::uint32_t{four[1]} << 8 | std::uint32_t{four[2]} << 16 |
+           std::uint32_t{four[3]} << 24;
+  };
+  // Byte i of the sixteen goes through table 15 - i.
+  const auto slice = [&t](std::uint32_t four, std::size_t table) {
+    return t[table][four & 0xFF] ^ t[table - 1][(four >> 8) & 0xFF] ^
+           t[table - 2][(four >> 16) & 0xFF] ^ t[table - 3][four >> 24];
+  };
+  for (; left >= kCrcSlices; left -= kCrcSlices, at += kCrcSlices) {
+    crc = slice(crc ^ word(at), 15) ^ slice(word(at + 4), 11) ^ slice(word(at + 8), 7) ^
+          slice(word(at + 12), 3);
+  }
+  for (; left > 0; --left, ++at) crc = t[0][(crc ^ *at) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

@@ -37,9 +37,19 @@ void setRangeBits(std::vector<std::uint64_t>& words, unsigned bytes, std::uint32
                   std::uint32_t rangeLength) {
   const std::size_t firstSlot = (rangeOffset + bytes - 1) / bytes;
   const std::size_t endSlot = (std::size_t{rangeOffset} + rangeLength) / bytes;
-  for (std::size_t slot = firstSlot; slot < endSlot; ++slot) {
-    words[slot / 64] |= std::uint64_t{1} << (slot % 64);
+  if (firstSlot >= endSlot) return;
+  // Whole words at once: the first and the last word in part, those between in full.
+  const std::size_t firstWord = firstSlot / 64;
+  const std::size_t lastWord = (endSlot - 1) / 64;
+  const std::uint64_t fromFirst = ~std::uint64_t{0} << (firstSlot % 64);
+  const std::uint64_t toLast = ~std::uint64_t{0} >> (63 - (endSlot - 1) % 64);
+  if (firstWord == lastWord) {
+    words[firstWord] |= fromFirst & toLast;
+    return;
   }
+  words[firstWord] |= fromFirst;
+  for (std::size_t word = firstWord + 1; word < lastWord; ++word) words[word] = ~std::uint64_t{0};
+  words[lastWord] |= toLast;
 }
 
 }  // namespace

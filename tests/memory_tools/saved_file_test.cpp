@@ -34,6 +34,24 @@ TEST(Crc32Test, MatchesTheCommonCheckValueAndContinuesOverPieces) {
   EXPECT_EQ(crc32({}), 0u);
 }
 
+// The CRC taken many bytes at a step must be the one taken bit by bit, at every length around
+// the step's size and wherever a piece ends.
+TEST(Crc32Test, LongInputsMatchTheBitwiseDefinition) {
+  std::vector<std::uint8_t> bytes(300);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 73 + 5);
+  std::uint32_t bitwise = 0xFFFFFFFFu;
+  for (std::size_t length = 0; length <= bytes.size(); ++length) {
+    const std::span all = std::span(bytes).first(length);
+    EXPECT_EQ(crc32(all), ~bitwise) << length << " bytes";
+    const std::size_t cut = length * 2 / 5;
+    EXPECT_EQ(crc32(all.subspan(cut), crc32(all.first(cut))), ~bitwise) << length << " bytes";
+    if (length == bytes.size()) break;
+    bitwise ^= bytes[length];
+    for (int bit = 0; bit < 8; ++bit)
+      bitwise = (bitwise >> 1) ^ ((bitwise & 1) != 0 ? 0xEDB88320u : 0);
+  }
+}
+
 TEST_F(SavedFileTest, WhatIsWrittenReadsBackAndReplacesTheOldFile) {
   std::string error;
   ASSERT_TRUE(writeSavedFile(path, kMagic, 3, std::vector<std::uint8_t>(100, 9), error,
