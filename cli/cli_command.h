@@ -21,7 +21,8 @@ struct GlobalOptions {
   const char* simMemoryFile = nullptr;  // --sim: the virtual adapter instead of a port
   const char* simFault = nullptr;
   const char* traceFile = nullptr;
-  int verbosity = 0;  // one per -v, before or after the command
+  int verbosity = 0;   // one per -v, before or after the command
+  bool quiet = false;  // -q: no progress line, no notes
 
   bool verbose() const { return verbosity > 0; }
 };
@@ -51,6 +52,13 @@ struct CommandReading {
   bool usesAdapter = true;
 };
 
+// Words an operand of a command may be, for the shell's completion: the operand after the
+// operands `after` (joined by blanks; "" for the first operand) is one of `words`.
+struct OperandWords {
+  std::string after;
+  std::vector<std::string> words;
+};
+
 struct CliCommand {
   const char* name;
   // After the name in the usage: "FILE [--every SECONDS]"; "" for none.
@@ -66,6 +74,9 @@ struct CliCommand {
   // with a message that begins with the command's name, for arguments that do not follow its
   // usage.
   bool (*read)(const ReadArguments& arguments, CommandReading& reading, std::string& error);
+  // The operands that are words of a fixed set (search new|next|...); nullptr when there are
+  // none. Any other operand completes to file names.
+  std::vector<OperandWords> (*operandWords)() = nullptr;
 };
 
 // Every command, in the order --help lists them.

@@ -7,6 +7,17 @@
 namespace {
 
 void (*lineClearer)() = nullptr;
+bool quiet = false;
+
+void say(const char* format, std::va_list arguments) {
+  if (lineClearer != nullptr) {
+    lineClearer();
+  }
+  std::fprintf(stderr, "%s: ", kProgramName);
+  std::vfprintf(stderr, format, arguments);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -22,14 +33,24 @@ void setLineClearer(void (*clear)()) {
 }
 
 void message(const char* format, ...) {
-  if (lineClearer != nullptr) {
-    lineClearer();
-  }
-  std::fprintf(stderr, "%s: ", kProgramName);
   std::va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  say(format, arguments);
   va_end(arguments);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+}
+
+void note(const char* format, ...) {
+  if (quiet) return;
+  std::va_list arguments;
+  va_start(arguments, format);
+  say(format, arguments);
+  va_end(arguments);
+}
+
+void setQuiet(bool silenced) {
+  quiet = silenced;
+}
+
+bool quietRequested() {
+  return quiet;
 }

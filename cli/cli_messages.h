@@ -24,5 +24,11 @@ int exitStatusFor(StatusCode code);
 // One line on stderr: "zekucode-cli: " and the formatted text. Clears a progress line first.
 void message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A note: a message that only informs (a count, how a run ended), which -q silences.
+void note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// -q: no notes and no progress line from here on.
+void setQuiet(bool quiet);
+bool quietRequested();
+
 // The progress line registers itself here so that a message never lands behind it.
 void setLineClearer(void (*clear)());

@@ -6,32 +6,35 @@
 #include <vector>
 
 #include "common/app_state.h"
+#include "common/default_port.h"
 #include "common/number_text.h"
 #include "platform/port_names.h"
 
 namespace {
 
-enum GlobalOptionId { kPort, kSim, kSimFault, kTrace, kVerbose, kHelp, kVersion };
+enum GlobalOptionId { kPort, kSim, kSimFault, kTrace, kVerbose, kQuiet, kHelp, kVersion };
 
 const OptionSpec kGlobalOptions[] = {
     {"port", '\0', "HEX", kPort, nullptr},           {"sim", '\0', "RAMFILE", kSim, nullptr},
     {"sim-fault", '\0', "NAME", kSimFault, nullptr}, {"trace", '\0', "FILE", kTrace, nullptr},
-    {nullptr, 'v', nullptr, kVerbose, nullptr},      {"help", 'h', nullptr, kHelp, nullptr},
-    {"version", '\0', nullptr, kVersion, nullptr},
+    {nullptr, 'v', nullptr, kVerbose, nullptr},      {nullptr, 'q', nullptr, kQuiet, nullptr},
+    {"help", 'h', nullptr, kHelp, nullptr},          {"version", '\0', nullptr, kVersion, nullptr},
 };
 
 // Every command takes these beside its own; their ids lie below any a command uses.
 constexpr int kCommandVerbose = -1;
 constexpr int kCommandHelp = -2;
+constexpr int kCommandQuiet = -3;
 const OptionSpec kEveryCommandsOptions[] = {
     {nullptr, 'v', nullptr, kCommandVerbose,
      "counts and summaries on stderr (here or before the command)"},
+    {nullptr, 'q', nullptr, kCommandQuiet, "no progress line and no notes (here or before)"},
     {"help", 'h', nullptr, kCommandHelp, "this text"},
 };
 
 const char* const kUsageHead =
     "usage: zekucode-cli [--port HEX | --sim RAMFILE [--sim-fault NAME]] [--trace FILE] [-v]\n"
-    "                    COMMAND\n"
+    "                    [-q] COMMAND\n"
     "\n"
     "commands:\n";
 
@@ -50,6 +53,12 @@ const char* const kUsageTail =
     "                   write-drop:N (the N-th block write acknowledged, not stored)\n"
     "  --trace FILE     write every port register access to FILE (R|W PORT VALUE)\n"
     "  -v               counts and summaries on stderr (anywhere on the line)\n"
+    "  -q               no progress line and no notes on stderr (anywhere on the line);\n"
+    "                   errors and what -v asks for are still said\n"
+    "\n"
+    "environment:\n"
+    "  ZEKUCODE_PORT    the port when neither --port nor --sim is given (as --port takes\n"
+    "                   it); unset, port 378\n"
     "\n"
     "exit status: 0 done; 1-5 adapter status -1 to -5 (ERR NO RESPONSE, EXIT MODE ERR,\n"
     "NOT GAME RUN, READ DATA SUM ERR, WRITE DATA SUM ERR); 6 verify failed (the blocks read\n"
@@ -82,6 +91,23 @@ std::string indentedSummary(const char* summary, std::size_t column) {
   return text;
 }
 
+// A port as --port takes it (hex, or on Linux a port's device) into portText; false with a
+// message that begins with `source` ("--port", "ZEKUCODE_PORT").
+bool readPortText(const char* source, const char* value, std::string& portText,
+                  std::string& error) {
+  std::string portError;
+  if (!platformPortText(value, portText, portError)) {
+    error = std::string(source) + ": " + portError;
+    return false;
+  }
+  if (!isPortText(portText.c_str())) {
+    error = std::string(source) + ": '" + value +
+            "' is not a hexadecimal port address or a port's device";
+    return false;
+  }
+  return true;
+}
+
 bool readGlobalOptions(const ReadArguments& read, CommandLine& line, std::string& error) {
   GlobalOptions& options = line.options;
   for (const ReadOption& option : read.options) {
@@ -92,20 +118,10 @@ bool readGlobalOptions(const ReadArguments& read, CommandLine& line, std::string
       case kVersion:
         line.action = CliAction::Version;
         return true;
-      case kPort: {
-        std::string portError;
-        if (!platformPortText(option.value, options.portText, portError)) {
-          error = "--port: " + portError;
-          return false;
-        }
-        if (!isPortText(options.portText.c_str())) {
-          error = std::string("--port: '") + option.value +
-                  "' is not a hexadecimal port address or a port's device";
-          return false;
-        }
+      case kPort:
+        if (!readPortText("--port", option.value, options.portText, error)) return false;
         options.portGiven = true;
         break;
-      }
       case kSim:
         options.simMemoryFile = option.value;
         break;
@@ -117,6 +133,9 @@ bool readGlobalOptions(const ReadArguments& read, CommandLine& line, std::string
         break;
       case kVerbose:
         ++options.verbosity;
+        break;
+      case kQuiet:
+        options.quiet = true;
         break;
     }
   }
@@ -171,6 +190,8 @@ bool readCommand(int argc, char** argv, CommandLine& line, std::string& error) {
     }
     if (option.id == kCommandVerbose) {
       ++line.options.verbosity;
+    } else if (option.id == kCommandQuiet) {
+      line.options.quiet = true;
     } else {
       own.options.push_back(option);
     }
@@ -180,6 +201,14 @@ bool readCommand(int argc, char** argv, CommandLine& line, std::string& error) {
 }
 
 }  // namespace
+
+std::span<const OptionSpec> globalOptionSpecs() {
+  return kGlobalOptions;
+}
+
+std::span<const OptionSpec> everyCommandOptionSpecs() {
+  return kEveryCommandsOptions;
+}
 
 bool isPortText(const char* text) {
   // The port field keeps 255 characters; what lies beyond them is never read.
@@ -215,6 +244,11 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
   }
   if (line.options.simFault != nullptr && line.options.simMemoryFile == nullptr) {
     error = "--sim-fault needs --sim";
+    return false;
+  }
+  if (!line.options.portGiven && line.options.simMemoryFile == nullptr &&
+      defaultPortText() != nullptr &&
+      !readPortText(kDefaultPortVariable, defaultPortText(), line.options.portText, error)) {
     return false;
   }
   line.command = findCliCommand(argv[commandAt]);

@@ -2,6 +2,7 @@
 // command read of the rest; and the --help texts made from the command table.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "cli/cli_command.h"
@@ -22,6 +23,11 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
 // A text the port field reads a number from: readNumberText base 16 finds at least one digit
 // in its first 255 characters ("12zz" does, "zz" and "" do not).
 bool isPortText(const char* text);
+
+// The options before the command, and those every command takes besides its own (-v, -q,
+// --help).
+std::span<const OptionSpec> globalOptionSpecs();
+std::span<const OptionSpec> everyCommandOptionSpecs();
 
 // zekucode-cli --help.
 std::string usageText();

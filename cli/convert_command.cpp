@@ -34,8 +34,8 @@ int runConvert(const char* path, const char* outPath) {
     message("convert: %s", error.c_str());
     return kExitCannotCreate;
   }
-  message("convert: %u line%s rewritten", static_cast<unsigned>(converted.linesRewritten),
-          converted.linesRewritten == 1 ? "" : "s");
+  note("convert: %u line%s rewritten", static_cast<unsigned>(converted.linesRewritten),
+       converted.linesRewritten == 1 ? "" : "s");
   return kExitOk;
 }
 

@@ -17,12 +17,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Try '%s --help'.\n", kProgramName);
     return kExitUsage;
   }
+  setQuiet(line.options.quiet);
   switch (line.action) {
     case CliAction::Help:
       std::fputs(usageText().c_str(), stdout);
       return flushStandardOutput("the usage text") ? kExitOk : kExitIoError;
     case CliAction::Version:
-      std::printf("%s %s\n", kProgramName, kVersionText);
+      // As GNU tools give it: the version, then the copyright and the licence.
+      std::printf(
+          "%s %s\n%s\nLicence: %s <%s>.\n"
+          "This is free software: you are free to change and redistribute it.\n"
+          "There is NO WARRANTY, to the extent permitted by law.\n",
+          kProgramName, kVersionText, kCopyrightText, kLicenceText, kLicenceUrl);
       return flushStandardOutput("the version") ? kExitOk : kExitIoError;
     case CliAction::CommandHelp:
       std::fputs(commandHelpText(*line.command).c_str(), stdout);

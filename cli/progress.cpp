@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "cli/cli_messages.h"
+
 #ifdef _WIN32
 #include <io.h>
 #define ZEKUCODE_ISATTY(fd) _isatty(fd)
@@ -20,7 +22,8 @@ constexpr std::uint32_t kFewBlocks = 4;
 
 }  // namespace
 
-Progress::Progress() : terminal_(ZEKUCODE_ISATTY(ZEKUCODE_FILENO(stderr)) != 0) {}
+Progress::Progress()
+    : terminal_(ZEKUCODE_ISATTY(ZEKUCODE_FILENO(stderr)) != 0 && !quietRequested()) {}
 
 void Progress::beginPass(const char* name, std::uint32_t total) {
   name_ = name;

@@ -6,7 +6,7 @@
 
 class Progress {
  public:
-  // Enabled only when stderr is a terminal.
+  // Enabled only when stderr is a terminal and -q was not given.
   Progress();
 
   // Starts a pass over total blocks, named "read" or "write".

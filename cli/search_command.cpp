@@ -387,6 +387,14 @@ bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::st
   return true;
 }
 
+std::vector<OperandWords> searchOperandWords() {
+  OperandWords actions{"", {}};
+  for (const ActionName& action : kActions) actions.words.emplace_back(action.name);
+  OperandWords tests{"next", {}};
+  for (std::string_view name : searchTestNames()) tests.words.emplace_back(name);
+  return {actions, tests};
+}
+
 }  // namespace
 
 extern const CliCommand kSearchCommand = {
@@ -402,4 +410,5 @@ extern const CliCommand kSearchCommand = {
     .options = kSearchOptions,
     .usesAdapter = true,
     .read = readSearch,
+    .operandWords = searchOperandWords,
 };

@@ -271,6 +271,12 @@ const char* searchTestName(SearchTest test) {
   return "?";
 }
 
+std::vector<std::string_view> searchTestNames() {
+  std::vector<std::string_view> names;
+  for (const TestName& entry : kTestNames) names.push_back(entry.name);
+  return names;
+}
+
 bool searchTestTakesValue(SearchTest test) {
   switch (test) {
     case SearchTest::Changed:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "common/app_state.h"
 
@@ -26,6 +27,8 @@ enum class SearchTest {
 // "eq", "inc-by", ... as typed on the command line; nullopt for any other word.
 std::optional<SearchTest> searchTestNamed(std::string_view name);
 const char* searchTestName(SearchTest test);
+// The name of every test, in the order of SearchTest.
+std::vector<std::string_view> searchTestNames();
 
 // Whether the test needs a VALUE; the others need none and refuse one.
 bool searchTestTakesValue(SearchTest test);

@@ -16,7 +16,7 @@ constexpr WindowProgram kProgram = {
     "Zekucode",
     "The code dialog on a real printer port, through the kernel's ppdev driver\n"
     "(/dev/parportN whose base address matches; the user needs the group lp).",
-    "             or /dev/parportN, a port by its device (zekucode-cli ports lists them)\n",
+    "               or /dev/parportN, a port by its device (zekucode-cli ports lists them)\n",
     "",
 };
 
@@ -27,21 +27,21 @@ int main(int argc, char** argv) {
   if (answerInformationRequest(kProgram, argc, argv, exitStatus)) return exitStatus;
 
   // A port named by its device reaches the dialog as its address, as if typed.
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string portText;
-  if (argc > 1) {
+  WindowArguments arguments = readWindowArguments(argc, argv);
+  if (!arguments.portWords.empty()) {
+    std::string portText;
     std::string error;
-    if (!platformPortText(argv[1], portText, error)) {
+    if (!platformPortText(arguments.portWords[0].c_str(), portText, error)) {
       std::fprintf(stderr, "zekucode: %s\n", error.c_str());
       return 1;
     }
-    arguments[1] = portText.data();
+    arguments.portWords[0] = portText;
   }
 
   const std::unique_ptr<PortDevice> device = makePlatformPortDevice();
   PortFailureReport port(*device, kProgram.name, stderr);
   usePortDevice(&port);
-  int result = runWindowProgram(kProgram, argc, arguments.data());
+  int result = runWindowProgram(kProgram, arguments);
   usePortDevice(nullptr);
   return result;
 }

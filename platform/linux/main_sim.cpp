@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   usePortDevice(adapter.get());
-  int result = runWindowProgram(kProgram, argc, argv);
+  int result = runWindowProgram(kProgram, readWindowArguments(argc, argv));
   usePortDevice(nullptr);
   return result;
 }

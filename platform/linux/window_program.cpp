@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/default_port.h"
 #include "front_end/dialog_services.h"
 #include "front_end/main_dialog.h"
 #include "front_end/program_texts.h"
@@ -27,6 +28,7 @@ void printHelp(const WindowProgram& program) {
       "\n"
       "environment:\n"
       "%s"
+      "  ZEKUCODE_PORT        the PORT when none is given (hex, or as PORT may be given)\n"
       "  ZEKUCODE_WINDOW_LOG  write the window's and the controls' rectangles and every\n"
       "                       message box to this file\n",
       program.name, program.summary, program.portForms, program.environment);
@@ -48,24 +50,32 @@ bool answerInformationRequest(const WindowProgram& program, int argc, char** arg
   return true;
 }
 
-int runWindowProgram(const WindowProgram& program, int argc, char** argv) {
+WindowArguments readWindowArguments(int argc, char** argv) {
+  WindowArguments arguments;
   // "--open FILE" first; a desktop launcher with no file to give passes "--open" alone.
   int firstPortArgument = 1;
-  const char* fileToOpen = nullptr;
   if (argc > 1 && std::strcmp(argv[1], kOpenOption) == 0) {
-    fileToOpen = argc > 2 ? argv[2] : nullptr;
+    arguments.fileToOpen = argc > 2 ? argv[2] : nullptr;
     firstPortArgument = argc > 2 ? 3 : 2;
   }
+  for (int i = firstPortArgument; i < argc; ++i) arguments.portWords.push_back(argv[i]);
+  if (arguments.portWords.empty() && defaultPortText() != nullptr) {
+    arguments.portWords.push_back(defaultPortText());
+  }
+  return arguments;
+}
+
+int runWindowProgram(const WindowProgram& program, const WindowArguments& arguments) {
   std::string commandLine;
-  for (int i = firstPortArgument; i < argc; ++i) {
-    if (i > firstPortArgument) commandLine += ' ';
-    commandLine += argv[i];
+  for (std::size_t i = 0; i < arguments.portWords.size(); ++i) {
+    if (i > 0) commandLine += ' ';
+    commandLine += arguments.portWords[i];
   }
   FltkDialogHost host(&mainDialogProc);
   host.setWindowClass(program.windowClass);
   host.logTo(std::getenv("ZEKUCODE_WINDOW_LOG"));
   useDialogServices(&host);
-  int result = programEntry(commandLine.c_str(), fileToOpen);
+  int result = programEntry(commandLine.c_str(), arguments.fileToOpen);
   useDialogServices(nullptr);
   return result;
 }

@@ -1,6 +1,9 @@
 // What the two window programs share: the command line, the FLTK host, the dialog.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct WindowProgram {
   const char* name;         // as the user runs it: "zekucode", "zekucode-sim"
   const char* windowClass;  // the window's WM_CLASS; the desktop entry's StartupWMClass
@@ -13,7 +16,14 @@ struct WindowProgram {
 // Needs no display, so it works before anything else is set up.
 bool answerInformationRequest(const WindowProgram& program, int argc, char** argv, int& exitStatus);
 
-// An "--open FILE" at the start names the code file to load at start; the arguments after it
-// joined by single blanks are the command-line text. Runs the dialog on the FLTK host
-// (window log from ZEKUCODE_WINDOW_LOG) and returns programEntry's result.
-int runWindowProgram(const WindowProgram& program, int argc, char** argv);
+// The command line of a window program: [--open [FILE]] [PORT ...].
+struct WindowArguments {
+  const char* fileToOpen = nullptr;  // --open's FILE; a launcher with no file gives none
+  // The words of the port argument; with none given, ZEKUCODE_PORT's value when it is set.
+  std::vector<std::string> portWords;
+};
+WindowArguments readWindowArguments(int argc, char** argv);
+
+// The port words joined by single blanks are the command-line text. Runs the dialog on the
+// FLTK host (window log from ZEKUCODE_WINDOW_LOG) and returns programEntry's result.
+int runWindowProgram(const WindowProgram& program, const WindowArguments& arguments);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "adapter_link/port_device.h"
+#include "common/default_port.h"
 #include "front_end/main_dialog.h"
 #include "front_end/program_texts.h"
 #include "platform/win32/win32_dialog_services.h"
@@ -49,5 +50,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // A file name has at most MAX_PATH characters, with its quotes and its end.
   static char fileToOpen[MAX_PATH + 2];
   const char* portText = splitOpenOption(commandLine, fileToOpen, sizeof fileToOpen);
+  if ((portText == nullptr || *portText == '\0') && defaultPortText() != nullptr) {
+    portText = defaultPortText();
+  }
   return programEntry(portText, fileToOpen);
 }

@@ -433,4 +433,28 @@ TEST(CliProgress, CountsBlocksOnATerminalWhenThereAreMoreThanAFew) {
   EXPECT_EQ(few.err, "") << "a progress line for four blocks";
 }
 
+// -q, before or after the command: no progress line on a terminal and no notes; errors are
+// still said.
+TEST(CliProgress, QuietLeavesOutProgressAndNotesButNotErrors) {
+  TempDir dir;
+  writeFile(dir.file("many.cod"), blockCodes(20));
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"--sim", dir.file("ram"), "-q", "set", dir.file("many.cod")},
+        std::vector<std::string>{"--sim", dir.file("ram"), "set", dir.file("many.cod"), "-q"}}) {
+    const CliRun run = runCliWithTerminalStderr(line);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+  }
+  writeFile(dir.file("blank.cod"), "801F1234 1234\r\n");
+  const CliRun noisy = runCli({"convert", dir.file("blank.cod"), dir.file("out.cod")});
+  EXPECT_EQ(noisy.err, "zekucode-cli: convert: 1 line rewritten\n");
+  const CliRun quiet = runCli({"-q", "convert", dir.file("blank.cod"), dir.file("out2.cod")});
+  EXPECT_EQ(quiet.exitStatus, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(readFile(dir.file("out2.cod")), "801F1234,1234\r\n");
+  const CliRun failed = runCli({"-q", "parse", dir.file("missing.cod")});
+  EXPECT_EQ(failed.exitStatus, 66);
+  EXPECT_NE(failed.err.find("missing.cod"), std::string::npos) << failed.err;
+}
+
 }  // namespace

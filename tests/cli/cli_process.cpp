@@ -54,7 +54,19 @@ pid_t spawn(const std::vector<std::string>& arguments, posix_spawn_file_actions_
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &ownAction);
   }
-  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& given : setup.environment) replaced |= given.rfind(name, 0) == 0;
+    if (!replaced) variables.push_back(variable);
+  }
+  variables.insert(variables.end(), setup.environment.begin(), setup.environment.end());
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
   if (setup.fileSizeLimitBytes) {
     setrlimit(RLIMIT_FSIZE, &ownLimit);
     sigaction(SIGXFSZ, &ownAction, nullptr);

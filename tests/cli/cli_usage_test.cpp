@@ -17,8 +17,51 @@ TEST(CliUsage, HelpAndVersion) {
 
   const CliRun version = runCli({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.out, "zekucode-cli 1.30\n");
+  EXPECT_EQ(version.out,
+            "zekucode-cli 1.30\n"
+            "Copyright (c) 2026 ZEKUCODE contributors\n"
+            "Licence: MIT License <https://opensource.org/licenses/MIT>.\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(version.err, "");
+}
+
+// ZEKUCODE_PORT stands for --port when neither --port nor --sim is given. No port answers on
+// a test machine, so the message names the port that was tried.
+TEST(CliUsage, ZekucodePortIsThePortWhenNoneIsGiven) {
+  TempDir dir;
+  const std::string ram = dir.file("ram");
+  const struct {
+    const char* variable;
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  } rows[] = {
+      {"ZEKUCODE_PORT=278", {"check"}, 74, "check: port 0278: "},
+      {"ZEKUCODE_PORT=0x3bc", {"check"}, 74, "check: port 03BC: "},
+      {"ZEKUCODE_PORT=278", {"--port", "3BC", "check"}, 74, "check: port 03BC: "},
+      {"ZEKUCODE_PORT=278", {"--sim", ram, "check"}, 0, ""},
+      {"ZEKUCODE_PORT=", {"check"}, 74, "check: port 0378: "},
+      {"ZEKUCODE_PORT=zz",
+       {"check"},
+       64,
+       "ZEKUCODE_PORT: 'zz' is not a hexadecimal port address or a port's device"},
+      {"ZEKUCODE_PORT=/dev/parport9999", {"check"}, 64, "ZEKUCODE_PORT: /dev/parport9999: "},
+      // Not needed, so not read: a bad value does not stop --sim or --port.
+      {"ZEKUCODE_PORT=zz", {"--sim", ram, "check"}, 0, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.variable);
+    ChildSetup setup;
+    setup.environment = {row.variable};
+    const CliRun run = runCli(row.arguments, setup);
+    EXPECT_EQ(run.exitStatus, row.status) << run.err;
+    if (row.message.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find("zekucode-cli: " + row.message), std::string::npos) << run.err;
+    }
+  }
 }
 
 TEST(CliUsage, BadCommandLinesExitWith64AndNameTheProblem) {

@@ -20,9 +20,13 @@ TEST(CommandTable, NamesAndOptionsAreDistinctAndReachHelp) {
     EXPECT_NE(usage.find(std::string("\n  ") + command->name), std::string::npos) << usage;
     EXPECT_NE(command->read, nullptr);
 
-    // -v and --help (-h) are every command's; a command's own option of the same letter or
+    // -v, -q and --help (-h) are every command's; a command's own option of the same letter or
     // name would never be seen.
-    std::set<std::string> spellings = {"-v", "-h", "--help"};
+    std::set<std::string> spellings;
+    for (const OptionSpec& option : everyCommandOptionSpecs()) {
+      if (option.shortName != '\0') spellings.insert(std::string("-") + option.shortName);
+      if (option.longName != nullptr) spellings.insert(std::string("--") + option.longName);
+    }
     const std::string help = commandHelpText(*command);
     for (const OptionSpec& option : command->options) {
       if (option.shortName != '\0') {

@@ -267,4 +267,28 @@ TEST(WindowPrograms, AnUnknownPortDeviceEndsTheProgramWithWhy) {
             "zekucode: /dev/parport9999: no such parallel port (zekucode-cli ports lists them)\n");
 }
 
+// ZEKUCODE_PORT is the port argument of a window started without one; a port argument, after
+// --open FILE too, goes before it. Told apart here by the device each run says it cannot find.
+TEST(WindowPrograms, TakeZekucodePortAsThePortWhenGivenNone) {
+  ::setenv("ZEKUCODE_PORT", "/dev/parport9997", 1);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* device;
+  } rows[] = {
+      {{}, "/dev/parport9997"},
+      {{"--open"}, "/dev/parport9997"},
+      {{"--open", "codes.cod"}, "/dev/parport9997"},
+      {{"--open", "codes.cod", "/dev/parport9998"}, "/dev/parport9998"},
+      {{"/dev/parport9999"}, "/dev/parport9999"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.device);
+    const ProgramRun run = runWithoutDisplay(ZEKUCODE_PORT_PROGRAM, row.arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, std::string("zekucode: ") + row.device +
+                           ": no such parallel port (zekucode-cli ports lists them)\n");
+  }
+  ::unsetenv("ZEKUCODE_PORT");
+}
+
 }  // namespace
