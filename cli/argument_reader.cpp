@@ -66,6 +66,22 @@ std::string optionError(int found, const char* given, std::span<const OptionSpec
            " needs a value";
   }
   if (optopt != 0 && !longForm) return std::string("unknown option '-") + char(optopt) + "'";
+  if (longForm) {
+    // getopt takes any unambiguous start of a long name; one that starts several is refused.
+    const std::string typed = std::string(given + 2).substr(0, std::string(given + 2).find('='));
+    std::string candidates;
+    int count = 0;
+    for (const OptionSpec& candidate : optionSpecs) {
+      if (candidate.longName == nullptr ||
+          std::strncmp(candidate.longName, typed.c_str(), typed.size()) != 0) {
+        continue;
+      }
+      candidates += (count++ == 0 ? "" : ", ") + writtenName(candidate);
+    }
+    if (count > 1 && !typed.empty()) {
+      return "option '--" + typed + "' is ambiguous; it could be " + candidates;
+    }
+  }
   return std::string("unknown option '") + given + "'";
 }
 

@@ -3,18 +3,37 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
 void (*lineClearer)() = nullptr;
 bool quiet = false;
+const char* messageCommand = nullptr;
+
+// Whether the text already begins with the command's name, as "set: ..." or "search new: ...".
+bool namesCommand(const std::string& text) {
+  const std::size_t length = std::strlen(messageCommand);
+  return text.compare(0, length, messageCommand) == 0 &&
+         (text[length] == ':' || text[length] == ' ');
+}
 
 void say(const char* format, std::va_list arguments) {
+  std::va_list counting;
+  va_copy(counting, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, counting);
+  va_end(counting);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+
   if (lineClearer != nullptr) {
     lineClearer();
   }
   std::fprintf(stderr, "%s: ", kProgramName);
-  std::vfprintf(stderr, format, arguments);
+  if (messageCommand != nullptr && !namesCommand(text))
+    std::fprintf(stderr, "%s: ", messageCommand);
+  std::fputs(text.c_str(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
 }
@@ -45,6 +64,10 @@ void note(const char* format, ...) {
   va_start(arguments, format);
   say(format, arguments);
   va_end(arguments);
+}
+
+void setMessageCommand(const char* name) {
+  messageCommand = name;
 }
 
 void setQuiet(bool silenced) {

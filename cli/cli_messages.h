@@ -21,11 +21,15 @@ inline constexpr const char* kProgramName = "zekucode-cli";
 // 1 to 5 for -1 to -5, 0 for success; a code the passes never return counts as an I/O error.
 int exitStatusFor(StatusCode code);
 
-// One line on stderr: "zekucode-cli: " and the formatted text. Clears a progress line first.
+// One line on stderr: "zekucode-cli: ", the command's name and ": " (once a command is known,
+// unless the text begins with the name already), and the formatted text. Clears a progress
+// line first.
 void message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A note: a message that only informs (a count, how a run ended), which -q silences.
 void note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The command every message from here on is about; nullptr for none.
+void setMessageCommand(const char* name);
 // -q: no notes and no progress line from here on.
 void setQuiet(bool quiet);
 bool quietRequested();

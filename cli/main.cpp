@@ -12,9 +12,16 @@ int main(int argc, char** argv) {
   takeClosedStandardDescriptors();
   CommandLine line;
   std::string error;
-  if (!parseCommandLine(argc, argv, line, error)) {
+  const bool parsed = parseCommandLine(argc, argv, line, error);
+  if (line.command != nullptr) setMessageCommand(line.command->name);
+  if (!parsed) {
     message("%s", error.c_str());
-    std::fprintf(stderr, "Try '%s --help'.\n", kProgramName);
+    // A mistake after the command is best answered by the command's own usage.
+    if (line.command != nullptr) {
+      std::fprintf(stderr, "Try '%s %s --help'.\n", kProgramName, line.command->name);
+    } else {
+      std::fprintf(stderr, "Try '%s --help'.\n", kProgramName);
+    }
     return kExitUsage;
   }
   setQuiet(line.options.quiet);

@@ -9,18 +9,19 @@
 
 namespace {
 
-enum { kEvery, kVerbose, kName, kQuiet };
+enum { kEvery, kVerbose, kName, kQuiet, kNameless };
 
 const OptionSpec kSpecs[] = {
     {"every", '\0', "SECONDS", kEvery, "again every SECONDS"},
     {nullptr, 'v', nullptr, kVerbose, "more on stderr"},
     {"name", 'n', "NAME", kName, "a name"},
     {"quiet", '\0', nullptr, kQuiet, "less"},
+    {"nameless", '\0', nullptr, kNameless, "no name"},
 };
 
 // "every=5 v v | a b": the options read, then the operands.
 std::string summary(const ReadArguments& read) {
-  const char* names[] = {"every", "v", "name", "quiet"};
+  const char* names[] = {"every", "v", "name", "quiet", "nameless"};
   std::string text;
   for (const ReadOption& option : read.options) {
     text += names[option.id];
@@ -76,6 +77,8 @@ TEST(ArgumentReader, ReadsEveryFormOfOptionAndOperand) {
       {{"801F0000", "-10", "out"}, "| 801F0000 -10 out"},
       {{"-5", "-v"}, "v | -5"},
       {{"--quiet", "--ev", "3"}, "quiet every=3 |"},
+      // A whole name is never ambiguous, though it starts a longer one.
+      {{"--name", "x", "--namel"}, "name=x nameless |"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -99,6 +102,8 @@ TEST(ArgumentReader, RefusesWithAMessageNamingTheArgument) {
       {{"--every"}, "set: option --every needs a value"},
       {{"file", "-n"}, "set: option --name needs a value"},
       {{"--quiet=yes"}, "set: option --quiet takes no value"},
+      {{"--na", "x"}, "set: option '--na' is ambiguous; it could be --name, --nameless"},
+      {{"--nam=x"}, "set: option '--nam' is ambiguous; it could be --name, --nameless"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

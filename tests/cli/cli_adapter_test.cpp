@@ -133,7 +133,7 @@ TEST(CliSet, VerboseRunSummarisesWhereverTheVStands) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err,
             "zekucode-cli: set: 2 records, 2 blocks read and written\n"
-            "zekucode-cli: virtual adapter: 2 block reads, 2 block writes, 4 exit commands, "
+            "zekucode-cli: set: virtual adapter: 2 block reads, 2 block writes, 4 exit commands, "
             "0 protocol errors\n");
 }
 

@@ -69,7 +69,7 @@ TEST(CliOptions, VerboseCountsWhereverItStandsAndInClusters) {
   const std::string ram = dir.file("ram");
   const std::string summary =
       "zekucode-cli: check: the adapter at port 0378 answers, status byte 00\n"
-      "zekucode-cli: virtual adapter: 0 block reads, 0 block writes, 1 exit commands, "
+      "zekucode-cli: check: virtual adapter: 0 block reads, 0 block writes, 1 exit commands, "
       "0 protocol errors\n";
   const std::vector<std::vector<std::string>> spellings = {
       {"-v", "--sim", ram, "check"},

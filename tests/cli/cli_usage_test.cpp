@@ -138,4 +138,34 @@ TEST(CliUsage, BadCommandLinesExitWith64AndNameTheProblem) {
   }
 }
 
+// Every message after the command names it, whichever part of the program says it, and a
+// usage error points to the usage that would have helped.
+TEST(CliUsage, MessagesNameTheCommandAndUsageErrorsItsHelp) {
+  TempDir dir;
+  const std::string ram = dir.file("ram");
+  const std::string missing = dir.file("missing.cod");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } rows[] = {
+      {{"--sim", ram, "set", missing, "--every", "0"},
+       "zekucode-cli: set: --every: '0' is not a number of seconds from 1 to 4294967\n"
+       "Try 'zekucode-cli set --help'.\n"},
+      {{"search", "new", "--s", "8"},
+       "zekucode-cli: search: option '--s' is ambiguous; it could be --size, --signed, "
+       "--session\nTry 'zekucode-cli search --help'.\n"},
+      {{"parse", missing},
+       "zekucode-cli: parse: cannot read code file " + missing + ": No such file or directory\n"},
+      {{"lint", missing},
+       "zekucode-cli: lint: cannot read code file " + missing + ": No such file or directory\n"},
+      // Before a command there is none to name, nor a command's help to point to.
+      {{"--frob", "check"}, "zekucode-cli: unknown option '--frob'\nTry 'zekucode-cli --help'.\n"},
+      {{"frob"}, "zekucode-cli: unknown command 'frob'\nTry 'zekucode-cli --help'.\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.err);
+    EXPECT_EQ(runCli(row.arguments).err, row.err);
+  }
+}
+
 }  // namespace
