@@ -18,13 +18,15 @@ extern const CliCommand kRestoreCommand;
 extern const CliCommand kLintCommand;
 extern const CliCommand kConvertCommand;
 extern const CliCommand kSearchCommand;
+extern const CliCommand kImportCommand;
+extern const CliCommand kExportCommand;
 
 namespace {
 
 const CliCommand* const kCommands[] = {
-    &kParseCommand, &kSetCommand,     &kCheckCommand,  &kDumpCommand,  &kPortsCommand,
-    &kPeekCommand,  &kPokeCommand,    &kUploadCommand, &kWatchCommand, &kRestoreCommand,
-    &kLintCommand,  &kConvertCommand, &kSearchCommand,
+    &kParseCommand, &kSetCommand,     &kCheckCommand,  &kDumpCommand,   &kPortsCommand,
+    &kPeekCommand,  &kPokeCommand,    &kUploadCommand, &kWatchCommand,  &kRestoreCommand,
+    &kLintCommand,  &kConvertCommand, &kSearchCommand, &kImportCommand, &kExportCommand,
 };
 
 }  // namespace
