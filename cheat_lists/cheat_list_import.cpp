@@ -76,10 +76,11 @@ std::vector<std::string> importReasons(const CheatList& list) {
   std::vector<std::string> reasons;
   for (const Cheat& cheat : list.cheats) {
     if (!cheat.runnable())
-      reasons.push_back("\"" + cheatLabel(cheat) + "\" is off: " + cheat.reason);
+      reasons.push_back(std::string(1, '"').append(cheatLabel(cheat)) +
+                        "\" is off: " + cheat.reason);
   }
   for (const LeftOutCheat& cheat : list.leftOut) {
-    reasons.push_back("\"" + cheat.label + "\" is left out: " + cheat.reason);
+    reasons.push_back(std::string(1, '"').append(cheat.label) + "\" is left out: " + cheat.reason);
   }
   return reasons;
 }

@@ -86,7 +86,11 @@ void writeRetroArchCheat(const Cheat& cheat, std::size_t index, std::string& out
 }
 
 void writeDuckStationCheat(const Cheat& cheat, std::string& out) {
-  out += "[" + duckStationName(cheatLabel(cheat)) + "]\n";
+  // One character before a temporary string trips GCC 12's -Wrestrict at -O3; appended in
+  // steps instead.
+  out += '[';
+  out += duckStationName(cheatLabel(cheat));
+  out += "]\n";
   out += "Type = Gameshark\nActivation = EndFrame\n";
   for (const std::string& line : cheat.codeLines) {
     out += theirLine(line, CheatListFormat::DuckStation) + "\n";
@@ -95,7 +99,9 @@ void writeDuckStationCheat(const Cheat& cheat, std::string& out) {
 }
 
 void writeEpsxeCheat(const Cheat& cheat, std::string& out) {
-  out += "#" + cheatLabel(cheat) + "\n";
+  out += '#';
+  out += cheatLabel(cheat);
+  out += '\n';
   for (const std::string& line : cheat.codeLines) {
     out += theirLine(line, CheatListFormat::Epsxe) + "\n";
   }
