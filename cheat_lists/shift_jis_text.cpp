@@ -135,12 +135,14 @@ bool isWellFormedUtf8(std::string_view text) {
 std::string utf8ToShiftJis(std::string_view utf8) {
   if (isAscii(utf8)) return std::string(utf8);
 #ifdef _WIN32
-  // Malformed sequences first become '?' themselves, so that the system's conversion sees
-  // only characters.
+  // Malformed sequences, and characters past U+FFFF (none of which code page 932 has, and
+  // which would be two UTF-16 units and so two '?'), first become one '?' each, so that the
+  // system's conversion sees only characters it may know.
   std::string clean;
   while (!utf8.empty()) {
     const std::size_t length = utf8SequenceLength(utf8);
-    clean.append(length == 0 ? std::string_view("?") : utf8.substr(0, length));
+    const bool unknown = length == 0 || length == 4;
+    clean.append(unknown ? std::string_view("?") : utf8.substr(0, length));
     utf8.remove_prefix(length == 0 ? 1 : length);
   }
   return narrow(kShiftJisCodePage, wide(CP_UTF8, clean, 0), "?");
