@@ -46,7 +46,8 @@ int writeCheatListOutput(const char* command, const char* path, const std::strin
   if (std::strcmp(path, "-") != 0) {
     std::string error;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (!writeFileReplacing(path, std::span(data, bytes.size()), error)) {
+    if (writeFileReplacing(path, std::span(data, bytes.size()), error,
+                           NonRegularTarget::WriteAsStream) != FileWrite::Done) {
       message("%s: %s", command, error.c_str());
       return kExitCannotCreate;
     }
