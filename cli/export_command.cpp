@@ -43,8 +43,8 @@ int runExport(const ExportArguments& arguments) {
   const int written = writeCheatListOutput("export", arguments.output, exported.text);
   if (written != kExitOk) return written;
   for (const std::string& note : exported.notes) message("export: %s", note.c_str());
-  message("export: %u cheat%s written as a %s list", static_cast<unsigned>(exported.cheatsWritten),
-          exported.cheatsWritten == 1 ? "" : "s", cheatListFormatName(arguments.to));
+  note("export: %u cheat%s written as a %s list", static_cast<unsigned>(exported.cheatsWritten),
+       exported.cheatsWritten == 1 ? "" : "s", cheatListFormatName(arguments.to));
   return kExitOk;
 }
 

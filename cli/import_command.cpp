@@ -46,7 +46,7 @@ int runImport(const ImportArguments& arguments) {
   }
   const std::string warning = limitWarning(imported);
   if (!warning.empty()) message("import: warning: %s", warning.c_str());
-  message("import: %s", importSummary(imported.list).c_str());
+  note("import: %s", importSummary(imported.list).c_str());
   return kExitOk;
 }
 

@@ -25,6 +25,11 @@ TEST(CliImport, WritesTheCodeFileAndTellsWhatRunsOnStderr) {
             "; --- cheat: Max money\r\n800B0010,967F\r\n"
             "; --- cheat: Joker  (off: joker code D5)\r\n#D5000000 0400\r\n#800A2000 0001\r\n");
 
+  // -q keeps what is off and leaves out the summary.
+  const CliRun quiet = runCli({"-q", "import", kFixtures + "/epsxe.txt", out, "--enable", "all"});
+  EXPECT_EQ(quiet.exitStatus, 0);
+  EXPECT_EQ(quiet.err, "zekucode-cli: import: \"Joker\" is off: joker code D5\n");
+
   const CliRun lint = runCli({"lint", out});
   EXPECT_EQ(lint.exitStatus, 0);
   EXPECT_EQ(lint.err, "");
