@@ -26,9 +26,14 @@ StatusCode fail(PassFailureHandler onFailure, StatusCode code) {
 }
 
 StatusCode transferDirtyBlocks(BlockCommand command, StatusCode attemptsFailed,
-                               PassFailureHandler onFailure) {
+                               PassFailureHandler onFailure, const PassStop& stop, bool& stopped) {
+  stopped = false;
   for (std::size_t block = 0; block < kBlockCount; ++block) {
     if (appState.dirtyBlockMap[block] == 0) continue;
+    if (stop.requested != nullptr && stop.requested(stop.context)) {
+      stopped = true;
+      return kStatusOk;
+    }
     const auto address = static_cast<std::uint32_t>(kConsoleMemoryBase + block * kBlockSize);
     std::uint8_t* slice = appState.memoryImage + block * kBlockSize;
 
@@ -47,11 +52,21 @@ StatusCode transferDirtyBlocks(BlockCommand command, StatusCode attemptsFailed,
 }  // namespace
 
 StatusCode readDirtyBlocks(PassFailureHandler onFailure) {
-  selectPort(appState.portBase & 0xFFFFu);
-  return transferDirtyBlocks(readSlice, kStatusReadSumError, onFailure);
+  bool stopped = false;
+  return readDirtyBlocks(onFailure, {}, stopped);
 }
 
 StatusCode writeDirtyBlocks(PassFailureHandler onFailure) {
+  bool stopped = false;
+  return writeDirtyBlocks(onFailure, {}, stopped);
+}
+
+StatusCode readDirtyBlocks(PassFailureHandler onFailure, const PassStop& stop, bool& stopped) {
+  selectPort(appState.portBase & 0xFFFFu);
+  return transferDirtyBlocks(readSlice, kStatusReadSumError, onFailure, stop, stopped);
+}
+
+StatusCode writeDirtyBlocks(PassFailureHandler onFailure, const PassStop& stop, bool& stopped) {
   // The port chosen by this CODE SET's read pass is still selected.
-  return transferDirtyBlocks(writeSlice, kStatusWriteSumError, onFailure);
+  return transferDirtyBlocks(writeSlice, kStatusWriteSumError, onFailure, stop, stopped);
 }

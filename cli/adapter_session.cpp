@@ -1,8 +1,8 @@
-// Device set-up for the adapter commands: --sim, --sim-fault, --port and --trace.
+// The console session and the trace for the adapter commands: --sim, --sim-fault, --port and
+// --trace.
 #include "cli/adapter_session.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,32 +10,8 @@
 #include <vector>
 
 #include "cli/cli_messages.h"
-#include "common/app_state.h"
-#include "common/number_text.h"
-#include "platform/platform_port.h"
 
 namespace {
-
-// The virtual adapter answers at the default port only.
-constexpr std::uint16_t kSimulatorPort = 0x378;
-
-int makeSimulator(const GlobalOptions& options, AdapterSession& session) {
-  SimFault fault;
-  std::string error;
-  if (options.simFault != nullptr && !parseSimFault(options.simFault, fault, error)) {
-    message("--sim-fault: %s", error.c_str());
-    return kExitUsage;
-  }
-  auto simulator = std::make_unique<VirtualAdapter>(kSimulatorPort);
-  if (!simulator->attachMemoryFile(options.simMemoryFile, error)) {
-    message("cannot use memory file %s: %s", options.simMemoryFile, error.c_str());
-    return kExitCannotCreate;
-  }
-  simulator->setFault(fault);
-  session.simulator = simulator.get();
-  session.device = std::move(simulator);
-  return kExitOk;
-}
 
 // An output path that names the memory file (the same file by device and inode, whatever the
 // spelling or link) would truncate it before the first conversation.
@@ -62,20 +38,22 @@ int refuseOutputsOntoTheMemoryFile(const GlobalOptions& options,
 
 int openAdapterSession(const GlobalOptions& options, std::span<const OutputFile> outputs,
                        AdapterSession& session) {
-  // Like the port field: at most 255 characters, read as the window reads them.
-  std::strncpy(appState.portText, options.portText.c_str(), kPortTextSize - 1);
-  appState.portText[kPortTextSize - 1] = '\0';
-  appState.portBase = readNumberText(appState.portText, 16);
-
   // The device first: with --sim it makes a missing memory file, which an output path must
   // then be checked against.
-  if (options.simMemoryFile != nullptr) {
-    const int status = makeSimulator(options, session);
-    if (status != kExitOk) {
-      return status;
-    }
-  } else {
-    session.device = makePlatformPortDevice();
+  ConsoleTarget target;
+  target.portText = options.portText;
+  target.memoryFile = options.simMemoryFile;
+  target.fault = options.simFault;
+  std::string error;
+  switch (session.console.open(target, error)) {
+    case ConsoleOpenError::None:
+      break;
+    case ConsoleOpenError::BadFault:
+      message("--sim-fault: %s", error.c_str());
+      return kExitUsage;
+    case ConsoleOpenError::MemoryFile:
+      message("cannot use memory file %s: %s", options.simMemoryFile, error.c_str());
+      return kExitCannotCreate;
   }
   const int refused = refuseOutputsOntoTheMemoryFile(options, outputs);
   if (refused != kExitOk) {
@@ -91,17 +69,15 @@ int openAdapterSession(const GlobalOptions& options, std::span<const OutputFile>
     // A block conversation is some three thousand accesses; write them in large pieces.
     std::setvbuf(session.trace, nullptr, _IOFBF, 1 << 16);
   }
-  session.port = std::make_unique<ObservedPort>(*session.device);
-  session.port->traceTo(session.trace);
-  usePortDevice(session.port.get());
+  session.console.traceTo(session.trace);
   return kExitOk;
 }
 
 void reportSimulatorCounts(const AdapterSession& session) {
-  if (session.simulator == nullptr) {
+  if (session.console.virtualAdapter() == nullptr) {
     return;
   }
-  const VirtualAdapter& simulator = *session.simulator;
+  const VirtualAdapter& simulator = *session.console.virtualAdapter();
   message("virtual adapter: %u block reads, %u block writes, %u exit commands, %u protocol errors",
           static_cast<unsigned>(simulator.completedBlockReads()),
           static_cast<unsigned>(simulator.completedBlockWrites()),
@@ -110,7 +86,7 @@ void reportSimulatorCounts(const AdapterSession& session) {
 }
 
 int closeAdapterSession(AdapterSession& session) {
-  usePortDevice(nullptr);
+  session.console.close();
   if (session.trace == nullptr) {
     return kExitOk;
   }

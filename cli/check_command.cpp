@@ -1,27 +1,20 @@
 // check: the start-up adapter check, as the window does it at the end of its field set-up.
 #include <cstdint>
 
-#include "adapter_link/adapter_check.h"
-#include "adapter_link/nibble_link.h"
-#include "cli/adapter_passes.h"
+#include "cli/adapter_session.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
+#include "cli/console_report.h"
 #include "common/app_state.h"
 
 namespace {
 
 int runCheck(CommandContext& context) {
-  const ExclusivePortUse use(appState.portBase);
-  if (!heldForTheRun(use, "check")) {
-    return kExitLockTimeout;
-  }
-  selectPort(appState.portBase);
   std::int32_t exitResult = 0;
-  const StatusCode status = checkAdapterResponds(&exitResult);
-  if (status != kStatusOk) {
-    message("check: port %04X: %s", static_cast<unsigned>(appState.portBase & 0xFFFF),
-            statusText(status));
-    return failureExitStatus(*context.session, status);
+  const ConsoleOutcome outcome = context.session->console.runHeld(
+      quietConsoleEvents(), [&](HeldRun& run) { return run.checkAdapter(exitResult); });
+  if (!outcome.ok()) {
+    return reportOutcome("check", outcome);
   }
   if (context.options.verbose()) {
     message("check: the adapter at port %04X answers, status byte %02X",

@@ -8,7 +8,9 @@
 
 namespace {
 
-void (*lineClearer)() = nullptr;
+// stderr is one for the process, and so is the line that may stand on it.
+void (*lineClearer)(void* context) = nullptr;
+void* lineClearerContext = nullptr;
 bool quiet = false;
 const char* messageCommand = nullptr;
 
@@ -28,7 +30,7 @@ void say(const char* format, std::va_list arguments) {
   std::vsnprintf(text.data(), text.size() + 1, format, arguments);
 
   if (lineClearer != nullptr) {
-    lineClearer();
+    lineClearer(lineClearerContext);
   }
   std::fprintf(stderr, "%s: ", kProgramName);
   if (messageCommand != nullptr && !namesCommand(text))
@@ -47,8 +49,9 @@ int exitStatusFor(StatusCode code) {
   return statusText(code) != nullptr ? -code : kExitIoError;
 }
 
-void setLineClearer(void (*clear)()) {
+void setLineClearer(void (*clear)(void* context), void* context) {
   lineClearer = clear;
+  lineClearerContext = context;
 }
 
 void message(const char* format, ...) {

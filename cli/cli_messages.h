@@ -34,5 +34,6 @@ void setMessageCommand(const char* name);
 void setQuiet(bool quiet);
 bool quietRequested();
 
-// The progress line registers itself here so that a message never lands behind it.
-void setLineClearer(void (*clear)());
+// The progress line registers itself here so that a message never lands behind it: message
+// calls clear(context) first. nullptr takes it away.
+void setLineClearer(void (*clear)(void* context), void* context);

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "cli/adapter_session.h"
 #include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
-#include "cli/memory_passes.h"
+#include "cli/console_report.h"
 #include "common/app_state.h"
+#include "console_access/memory_access.h"
 #include "memory_tools/saved_file.h"
 
 #ifdef _WIN32
@@ -26,25 +29,16 @@ struct DumpArguments {
 };
 
 int runDump(const DumpArguments& dump, CommandContext& context) {
-  AdapterSession& session = *context.session;
-  AttachedProgress attached(session);
-  Progress& progress = attached.progress();
-
-  const std::uint32_t offset = dump.range.address - kConsoleMemoryBase;
-  StatusCode status = kStatusOk;
-  {
-    const ExclusivePortUse use(appState.portBase);
-    if (!heldForTheRun(use, "dump")) {
-      return kExitLockTimeout;
-    }
-    status = readRange(commandBlockPasses("dump", session, progress), {offset, dump.range.length});
-  }
-  if (status != kStatusOk) {
-    return failureExitStatus(session, status);
+  ProgressLine progress;
+  std::vector<std::uint8_t> bytes(dump.range.length);
+  const MemoryRange range{dump.range.address - kConsoleMemoryBase, dump.range.length};
+  const ConsoleOutcome outcome = context.session->console.runHeld(
+      progress, [&](HeldRun& run) { return readRange(run, range, bytes); });
+  if (!outcome.ok()) {
+    return reportOutcome("dump", outcome);
   }
 
   const bool toStdout = std::strcmp(dump.output, "-") == 0;
-  const std::span bytes(appState.memoryImage + offset, dump.range.length);
   if (toStdout) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);

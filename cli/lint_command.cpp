@@ -12,7 +12,7 @@
 namespace {
 
 int runLint(const char* path) {
-  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
+  clearDirtyBlockMap();
   bool partLeftOut = false;
   const int loaded = loadCodeFile(path, &partLeftOut);
   if (loaded != kExitOk) {

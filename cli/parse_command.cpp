@@ -4,17 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/adapter_passes.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/code_file.h"
+#include "cli/console_report.h"
 #include "code_list/code_text_parser.h"
 #include "common/app_state.h"
+#include "console_access/console_session.h"
 
 namespace {
 
 int runParse(const char* codeFile, const CommandContext& context) {
-  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
+  clearDirtyBlockMap();
   const int loaded = loadCodeFile(codeFile);
   if (loaded != kExitOk) {
     return loaded;

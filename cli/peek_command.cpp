@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "cli/access_arguments.h"
+#include "cli/adapter_session.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
-#include "cli/memory_passes.h"
+#include "cli/console_report.h"
 #include "common/app_state.h"
+#include "console_access/memory_access.h"
 
 namespace {
 
@@ -18,23 +20,19 @@ struct PeekArguments {
 };
 
 int runPeek(const PeekArguments& peek, CommandContext& context) {
-  AdapterSession& session = *context.session;
-  const ExclusivePortUse use(appState.portBase);
-  if (!heldForTheRun(use, "peek")) {
-    return kExitLockTimeout;
-  }
-  AttachedProgress attached(session);
+  ProgressLine progress;
   const std::uint32_t bytes = peek.bits / 8;
+  std::uint8_t littleEndian[4] = {};
   const MemoryRange range{peek.address - kConsoleMemoryBase, bytes};
-  const StatusCode status =
-      readRange(commandBlockPasses("peek", session, attached.progress()), range);
-  if (status != kStatusOk) {
-    return failureExitStatus(session, status);
+  const ConsoleOutcome outcome = context.session->console.runHeld(
+      progress, [&](HeldRun& run) { return readRange(run, range, littleEndian); });
+  if (!outcome.ok()) {
+    return reportOutcome("peek", outcome);
   }
   // Console memory is little-endian.
   std::uint32_t value = 0;
   for (std::uint32_t i = bytes; i-- > 0;) {
-    value = value << 8 | appState.memoryImage[range.offset + i];
+    value = value << 8 | littleEndian[i];
   }
   std::printf("0x%0*X\n", static_cast<int>(bytes * 2), static_cast<unsigned>(value));
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

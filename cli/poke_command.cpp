@@ -1,11 +1,13 @@
 // poke ADDRESS VALUE [--size 8|16|32]: one value into console memory; its block is read,
 // changed, written and read back.
 #include "cli/access_arguments.h"
+#include "cli/adapter_session.h"
 #include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
-#include "cli/memory_passes.h"
+#include "cli/console_report.h"
 #include "common/app_state.h"
+#include "console_access/memory_access.h"
 
 namespace {
 
@@ -16,20 +18,17 @@ struct PokeArguments {
 };
 
 int runPoke(const PokeArguments& poke, CommandContext& context) {
-  AdapterSession& session = *context.session;
-  const ExclusivePortUse use(appState.portBase);
-  if (!heldForTheRun(use, "poke")) {
-    return kExitLockTimeout;
-  }
-  AttachedProgress attached(session);
+  ProgressLine progress;
   const std::uint32_t bytes = poke.bits / 8;
   std::uint8_t littleEndian[4] = {};
   for (std::uint32_t i = 0; i < bytes; ++i) {
     littleEndian[i] = static_cast<std::uint8_t>(poke.value >> (8 * i));
   }
-  const WriteOutcome outcome = writeRange(commandBlockPasses("poke", session, attached.progress()),
-                                          {poke.address - kConsoleMemoryBase, bytes}, littleEndian);
-  const int status = verifiedWriteExitStatus("poke", session, outcome);
+  const MemoryRange range{poke.address - kConsoleMemoryBase, bytes};
+  const ConsoleOutcome outcome = context.session->console.runHeld(progress, [&](HeldRun& run) {
+    return writeRangeVerified(run, range, std::span<const std::uint8_t>(littleEndian, bytes));
+  });
+  const int status = reportOutcome("poke", outcome);
   if (status == kExitOk && context.options.verbose()) {
     message("poke: %08X = 0x%0*X, written and verified", static_cast<unsigned>(poke.address),
             static_cast<int>(bytes * 2), static_cast<unsigned>(poke.value));

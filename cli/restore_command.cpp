@@ -2,10 +2,12 @@
 // backup is checked whole before the first block goes out.
 #include <string>
 
+#include "cli/adapter_session.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
-#include "cli/memory_passes.h"
+#include "cli/console_report.h"
 #include "common/app_state.h"
+#include "console_access/memory_access.h"
 #include "memory_tools/memory_backup.h"
 
 namespace {
@@ -23,16 +25,10 @@ int runRestore(const char* path, CommandContext& context) {
     return kExitOk;
   }
 
-  AdapterSession& session = *context.session;
-  const ExclusivePortUse use(appState.portBase);
-  if (!heldForTheRun(use, "restore")) {
-    return kExitLockTimeout;
-  }
-  AttachedProgress attached(session);
-  loadBackupIntoImage(backup);
-  const WriteOutcome outcome =
-      writeMarkedBlocksVerified(commandBlockPasses("restore", session, attached.progress()));
-  const int status = verifiedWriteExitStatus("restore", session, outcome);
+  ProgressLine progress;
+  const ConsoleOutcome outcome = context.session->console.runHeld(
+      progress, [&](HeldRun& run) { return writeBackupVerified(run, backup); });
+  const int status = reportOutcome("restore", outcome);
   if (status == kExitOk && context.options.verbose()) {
     const auto blocks = static_cast<std::uint32_t>(backup.size());
     message("restore: %u block%s written back and verified", static_cast<unsigned>(blocks),

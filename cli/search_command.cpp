@@ -9,19 +9,17 @@
 #include <string>
 #include <system_error>
 
-#include "adapter_link/image_transfer.h"
-#include "cli/adapter_passes.h"
 #include "cli/adapter_session.h"
 #include "cli/argument_reader.h"
 #include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
+#include "cli/console_report.h"
 #include "cli/standard_streams.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
-#include "memory_tools/block_range.h"
+#include "console_access/search_steps.h"
 #include "memory_tools/search_listing.h"
-#include "memory_tools/search_session_file.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -81,9 +79,9 @@ struct SearchArguments {
 };
 
 // Why a session file cannot be used, and the exit status that goes with it.
-int loadSession(const char* command, const char* path, std::optional<SearchSession>& session) {
+int loadSession(const char* command, const char* path, SearchSteps& steps) {
   std::string error;
-  switch (loadSearchSession(path, session, error)) {
+  switch (steps.load(path, error)) {
     case SavedFileCheck::Ok:
       return kExitOk;
     case SavedFileCheck::CannotOpen:
@@ -100,33 +98,19 @@ int loadSession(const char* command, const char* path, std::optional<SearchSessi
   return kExitDataError;
 }
 
-int saveSession(const char* command, const char* path, const SearchSession& session) {
+int saveSession(const char* command, const char* path, const SearchSteps& steps) {
   std::string error;
-  if (!saveSearchSession(path, session, error)) {
+  if (!steps.save(path, error)) {
     message("%s: %s", command, error.c_str());
     return kExitCannotCreate;
   }
   return kExitOk;
 }
 
-// The read pass over the blocks marked in the dirty block map, with the progress line.
-int readMarkedBlocks(const char* command, CommandContext& context, std::uint32_t blocks) {
-  AdapterSession& session = *context.session;
-  AttachedProgress attached(session);
-  StatusCode status = kStatusOk;
-  {
-    const ExclusivePortUse use(appState.portBase);
-    if (!heldForTheRun(use, command)) {
-      return kExitLockTimeout;
-    }
-    status = runPass(command, "read", readDirtyBlocks, session, attached.progress(), blocks);
-  }
-  return status == kStatusOk ? kExitOk : failureExitStatus(session, status);
-}
-
 int startSearch(const SearchArguments& search, CommandContext& context) {
   // A new search replaces a session of ours, whatever state it is in, but no other file: not
   // one it cannot read either, since it cannot tell what that holds.
+  SearchSteps steps;
   std::error_code code;
   const std::filesystem::file_type type = std::filesystem::status(search.sessionPath, code).type();
   if (type != std::filesystem::file_type::not_found) {
@@ -134,9 +118,8 @@ int startSearch(const SearchArguments& search, CommandContext& context) {
       message("search new: %s is not a regular file; it is left as it is", search.sessionPath);
       return kExitCannotCreate;
     }
-    std::optional<SearchSession> old;
     std::string error;
-    switch (loadSearchSession(search.sessionPath, old, error)) {
+    switch (steps.load(search.sessionPath, error)) {
       case SavedFileCheck::NotOurs:
         message("search new: %s is not a search session; it is left as it is", search.sessionPath);
         return kExitDataError;
@@ -150,26 +133,24 @@ int startSearch(const SearchArguments& search, CommandContext& context) {
     }
   }
 
-  markRangeBlocks({search.rangeOffset, search.rangeLength});
-  const int read = readMarkedBlocks("search new", context, countDirtyBlocks());
-  if (read != kExitOk) return read;
-
-  const SearchSession session(search.type, search.rangeOffset, search.rangeLength,
-                              appState.memoryImage);
-  const int saved = saveSession("search new", search.sessionPath, session);
+  ProgressLine progress;
+  const ConsoleOutcome outcome = steps.start(context.session->console, progress, search.type,
+                                             {search.rangeOffset, search.rangeLength});
+  if (!outcome.ok()) return reportOutcome("search new", outcome);
+  const int saved = saveSession("search new", search.sessionPath, steps);
   if (saved != kExitOk) return saved;
-  const auto count = static_cast<std::uint32_t>(session.candidateCount());
+  const auto count = static_cast<std::uint32_t>(steps.session().candidateCount());
   message("search new: %u candidate%s", static_cast<unsigned>(count), plural(count));
   return kExitOk;
 }
 
 int takeNextStep(const SearchArguments& search, CommandContext& context) {
-  std::optional<SearchSession> session;
-  const int loaded = loadSession("search next", search.sessionPath, session);
+  SearchSteps steps;
+  const int loaded = loadSession("search next", search.sessionPath, steps);
   if (loaded != kExitOk) return loaded;
   SearchCondition condition{search.test, 0};
   if (search.valueText != nullptr) {
-    const SearchValueType type = session->valueType();
+    const SearchValueType type = steps.session().valueType();
     std::string error;
     if (!readAccessValue("search next: VALUE", search.valueText, type.bytes * 8, type.isSigned,
                          condition.value, error)) {
@@ -178,15 +159,12 @@ int takeNextStep(const SearchArguments& search, CommandContext& context) {
     }
   }
 
-  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
-  for (std::size_t block = 0; block < kBlockCount; ++block) {
-    appState.dirtyBlockMap[block] = session->blockHoldsCandidate(block) ? 1 : 0;
-  }
-  const int read = readMarkedBlocks("search next", context, countDirtyBlocks());
-  if (read != kExitOk) return read;
-
-  const SearchStepResult result = session->step(condition, search.baseline, appState.memoryImage);
-  const int saved = saveSession("search next", search.sessionPath, *session);
+  ProgressLine progress;
+  SearchStepResult result;
+  const ConsoleOutcome outcome =
+      steps.next(context.session->console, progress, condition, search.baseline, result);
+  if (!outcome.ok()) return reportOutcome("search next", outcome);
+  const int saved = saveSession("search next", search.sessionPath, steps);
   if (saved != kExitOk) return saved;
   const auto left = static_cast<std::uint32_t>(result.candidatesLeft);
   message("search next: %u candidate%s left, %u block%s read", static_cast<unsigned>(left),
@@ -196,16 +174,17 @@ int takeNextStep(const SearchArguments& search, CommandContext& context) {
 }
 
 int listCandidates(const SearchArguments& search) {
-  std::optional<SearchSession> session;
-  const int loaded = loadSession("search list", search.sessionPath, session);
+  SearchSteps steps;
+  const int loaded = loadSession("search list", search.sessionPath, steps);
   if (loaded != kExitOk) return loaded;
-  const unsigned bytes = session->valueType().bytes;
+  const SearchSession& session = steps.session();
+  const unsigned bytes = session.valueType().bytes;
 #ifdef _WIN32
   // The code file's CR LF as they are, not widened again by the text mode.
   if (search.codesOnly) _setmode(_fileno(stdout), _O_BINARY);
 #endif
   std::uint32_t shown = 0;
-  session->forEachCandidate([&](const SearchCandidate& candidate) {
+  session.forEachCandidate([&](const SearchCandidate& candidate) {
     if (shown == search.limit) return false;
     ++shown;
     if (search.codesOnly) {
@@ -220,7 +199,7 @@ int listCandidates(const SearchArguments& search) {
     return true;
   });
   if (!flushStandardOutput("the candidates")) return kExitIoError;
-  const auto more = static_cast<std::uint32_t>(session->candidateCount() - shown);
+  const auto more = static_cast<std::uint32_t>(session.candidateCount() - shown);
   if (more != 0) {
     message("search list: %u more candidate%s (--limit)", static_cast<unsigned>(more),
             plural(more));
@@ -229,11 +208,11 @@ int listCandidates(const SearchArguments& search) {
 }
 
 int undoStep(const SearchArguments& search) {
-  std::optional<SearchSession> session;
-  const int loaded = loadSession("search undo", search.sessionPath, session);
+  SearchSteps steps;
+  const int loaded = loadSession("search undo", search.sessionPath, steps);
   if (loaded != kExitOk) return loaded;
-  if (!session->undo()) {
-    if (session->stepsTaken() == 0) {
+  if (!steps.undo()) {
+    if (steps.session().stepsTaken() == 0) {
       message("search undo: nothing to undo since 'search new'");
     } else {
       message("search undo: nothing to undo: only the last %u steps are kept",
@@ -241,10 +220,10 @@ int undoStep(const SearchArguments& search) {
     }
     return kExitUsage;
   }
-  const int saved = saveSession("search undo", search.sessionPath, *session);
+  const int saved = saveSession("search undo", search.sessionPath, steps);
   if (saved != kExitOk) return saved;
-  const auto count = static_cast<std::uint32_t>(session->candidateCount());
-  const auto held = static_cast<std::uint32_t>(session->stepsHeld());
+  const auto count = static_cast<std::uint32_t>(steps.session().candidateCount());
+  const auto held = static_cast<std::uint32_t>(steps.session().stepsHeld());
   message("search undo: %u candidate%s, %u more step%s to undo", static_cast<unsigned>(count),
           plural(count), static_cast<unsigned>(held), plural(held));
   return kExitOk;

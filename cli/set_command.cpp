@@ -4,16 +4,16 @@
 #include <cstring>
 #include <string>
 
-#include "cli/adapter_passes.h"
+#include "cli/adapter_session.h"
 #include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/code_file.h"
+#include "cli/console_report.h"
 #include "cli/repeated_runs.h"
 #include "cli/stop_request.h"
-#include "code_list/code_interpreter.h"
-#include "code_list/code_text_parser.h"
 #include "common/app_state.h"
+#include "console_access/code_set_run.h"
 #include "memory_tools/memory_backup.h"
 
 namespace {
@@ -35,38 +35,36 @@ struct SetArguments {
 
 // One CODE SET: the code text from the file, then parse, read pass, apply only after 0, write
 // pass. runNumber is 0 for a single run.
-int runCodeSetOnce(const SetArguments& set, const CommandContext& context, Progress& progress,
+int runCodeSetOnce(const SetArguments& set, const CommandContext& context, ProgressLine& progress,
                    bool& backupWritten, unsigned runNumber) {
-  AdapterSession& session = *context.session;
-  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
+  clearDirtyBlockMap();
   const int loaded = loadCodeFile(set.codeFile);
   if (loaded != kExitOk) {
     return loaded;
   }
-  const ParseReport report = parseCodeText();
-  reportLeftOut("set", report);
-  const std::uint32_t blocks = countDirtyBlocks();
+  const CodeSetPlan plan = planCodeSet(appState.codeText);
+  reportLeftOut("set", plan.report);
 
-  const ExclusivePortUse use(appState.portBase);
-  if (!heldForTheRun(use, "set")) {
-    return kExitLockTimeout;
-  }
-  StatusCode status = runPass("set", "read", readDirtyBlocks, session, progress, blocks);
-  if (status == kStatusOk && set.backupFile != nullptr && !backupWritten) {
+  bool backupFailed = false;
+  const auto keepBackup = [&] {
+    if (set.backupFile == nullptr || backupWritten) return true;
     // The first run that gets through its read pass keeps the blocks before any change.
     std::string error;
     if (!writeBackupOfMarkedBlocks(set.backupFile, error)) {
       message("set: cannot write the backup: %s; nothing is written to the console", error.c_str());
-      return kExitCannotCreate;
+      backupFailed = true;
+      return false;
     }
     backupWritten = true;
+    return true;
+  };
+  const ConsoleOutcome outcome = context.session->console.runHeld(
+      progress, [&](HeldRun& run) { return runPlannedCodeSet(run, keepBackup); });
+  if (backupFailed) {
+    return kExitCannotCreate;
   }
-  if (status == kStatusOk) {
-    applyCodes();
-    status = runPass("set", "write", writeDirtyBlocks, session, progress, blocks);
-  }
-  if (status != kStatusOk) {
-    return failureExitStatus(session, status);
+  if (!outcome.ok()) {
+    return reportOutcome("set", outcome);
   }
   if (context.options.verbose()) {
     char run[32] = "";
@@ -74,15 +72,14 @@ int runCodeSetOnce(const SetArguments& set, const CommandContext& context, Progr
       std::snprintf(run, sizeof run, "run %u: ", runNumber);
     }
     message("set: %s%u record%s, %u block%s read and written", run,
-            static_cast<unsigned>(appState.codeTable.count), plural(appState.codeTable.count),
-            static_cast<unsigned>(blocks), plural(blocks));
+            static_cast<unsigned>(plan.records), plural(plan.records),
+            static_cast<unsigned>(plan.blocks), plural(plan.blocks));
   }
   return kExitOk;
 }
 
 int runSet(const SetArguments& set, CommandContext& context) {
-  AttachedProgress attached(*context.session);
-  Progress& progress = attached.progress();
+  ProgressLine progress;
   bool backupWritten = false;
   if (set.everySeconds == 0) {
     return runCodeSetOnce(set, context, progress, backupWritten, 0);

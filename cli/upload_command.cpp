@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/adapter_session.h"
 #include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
-#include "cli/memory_passes.h"
+#include "cli/console_report.h"
 #include "common/app_state.h"
+#include "console_access/memory_access.h"
 #include "memory_tools/saved_file.h"
 
 namespace {
@@ -43,16 +45,12 @@ int runUpload(const UploadArguments& upload, CommandContext& context) {
     return kExitDataError;
   }
 
-  AdapterSession& session = *context.session;
-  const ExclusivePortUse use(appState.portBase);
-  if (!heldForTheRun(use, "upload")) {
-    return kExitLockTimeout;
-  }
-  AttachedProgress attached(session);
+  ProgressLine progress;
   const auto length = static_cast<std::uint32_t>(bytes.size());
-  const WriteOutcome outcome = writeRange(
-      commandBlockPasses("upload", session, attached.progress()), {offset, length}, bytes.data());
-  const int status = verifiedWriteExitStatus("upload", session, outcome);
+  const ConsoleOutcome outcome = context.session->console.runHeld(progress, [&](HeldRun& run) {
+    return writeRangeVerified(run, {offset, length}, bytes);
+  });
+  const int status = reportOutcome("upload", outcome);
   if (status == kExitOk && context.options.verbose()) {
     const std::uint32_t blocks = countDirtyBlocks();
     message("upload: %X bytes from %08X, %u block%s written and verified",

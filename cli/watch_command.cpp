@@ -3,15 +3,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "cli/adapter_session.h"
 #include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
+#include "cli/console_report.h"
 #include "cli/hex_view.h"
-#include "cli/memory_passes.h"
 #include "cli/repeated_runs.h"
 #include "cli/stop_request.h"
 #include "common/app_state.h"
+#include "console_access/memory_access.h"
 
 namespace {
 
@@ -27,22 +30,18 @@ struct WatchArguments {
 };
 
 int runWatch(const WatchArguments& watch, CommandContext& context) {
-  AdapterSession& session = *context.session;
-  AttachedProgress attached(session);
-  const BlockPassRunner passes = commandBlockPasses("watch", session, attached.progress());
+  ProgressLine progress;
   HexViewPrinter printer(stdout);
+  std::vector<std::uint8_t> bytes(watch.range.length);
   const MemoryRange range{watch.range.address - kConsoleMemoryBase, watch.range.length};
   const RepeatedRuns runs = repeatEverySeconds(watch.everySeconds, [&](unsigned, bool& end) {
     // Held for one read at a time: between reads another program may use the adapter.
-    const ExclusivePortUse use(appState.portBase);
-    if (!heldForTheRun(use, "watch")) {
-      return kExitLockTimeout;
+    const ConsoleOutcome outcome = context.session->console.runHeld(
+        progress, [&](HeldRun& run) { return readRange(run, range, bytes); });
+    if (!outcome.ok()) {
+      return reportOutcome("watch", outcome);
     }
-    const StatusCode status = readRange(passes, range);
-    if (status != kStatusOk) {
-      return failureExitStatus(session, status);
-    }
-    if (!printer.print(watch.range.address, appState.memoryImage + range.offset, range.length)) {
+    if (!printer.print(watch.range.address, bytes.data(), range.length)) {
       // Nobody reads a view that cannot be written.
       message("watch: cannot write the view: %s", std::strerror(errno));
       end = true;

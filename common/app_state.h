@@ -80,3 +80,6 @@ struct AppState {
 
 // Static storage: zeroed before main runs.
 extern AppState appState;
+
+// Unmarks every block of appState.dirtyBlockMap.
+void clearDirtyBlockMap();

@@ -39,7 +39,7 @@ void runCodeSet() {
   DialogServices& ui = dialogServices();
   DialogHandle dialog = appState.dialogHandle;
 
-  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
+  clearDirtyBlockMap();
   ui.getItemText(dialog, kIdCodeField, appState.codeText, kCodeTextSize);
   ui.getItemText(dialog, kIdPortField, appState.portText, kPortTextSize);
 

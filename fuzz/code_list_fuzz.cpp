@@ -151,7 +151,7 @@ void checkTable() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   checkFieldReaders(data, size < kCodeTextSize ? size : kCodeTextSize);
   loadText(data, size, false);
-  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
+  clearDirtyBlockMap();
   const ParseReport report = parseCodeText();
   checkTable();
   std::vector<CodeRecord> reference;
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(firstBlocks, appState.dirtyBlockMap, sizeof firstBlocks);
 
   const std::size_t length = loadText(data, size, true);
-  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
+  clearDirtyBlockMap();
   parseCodeText();
   require(std::memcmp(appState.codeText, data, length) == 0);
   require(appState.codeTable.count == firstTable.count);

@@ -17,13 +17,9 @@ std::uint32_t lastBlockOf(MemoryRange range) {
   return static_cast<std::uint32_t>((range.offset + range.length - 1) / kBlockSize);
 }
 
-void clearMap() {
-  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
-}
-
 // Marks the blocks at either end that the range does not cover whole; true if there is one.
 bool markPartialBlocks(MemoryRange range) {
-  clearMap();
+  clearDirtyBlockMap();
   const std::uint32_t first = firstBlockOf(range);
   const std::uint32_t last = lastBlockOf(range);
   const std::uint32_t end = range.offset + range.length;
@@ -44,7 +40,7 @@ BlockPassRunner plainBlockPasses(PassFailureHandler onFailure) {
 }
 
 void markRangeBlocks(MemoryRange range) {
-  clearMap();
+  clearDirtyBlockMap();
   for (std::uint32_t block = firstBlockOf(range); block <= lastBlockOf(range); ++block) {
     appState.dirtyBlockMap[block] = 1;
   }

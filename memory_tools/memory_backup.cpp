@@ -94,7 +94,7 @@ SavedFileCheck readBackupFile(const std::string& path, MemoryBackup& backup, std
 }
 
 void loadBackupIntoImage(const MemoryBackup& backup) {
-  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
+  clearDirtyBlockMap();
   for (const BackedUpBlock& block : backup) {
     std::memcpy(appState.memoryImage + block.block * kBlockSize, block.bytes.data(), kBlockSize);
     appState.dirtyBlockMap[block.block] = 1;

@@ -15,7 +15,7 @@
 
 #include "adapter_link/nibble_link.h"
 #include "adapter_link/port_device.h"
-#include "cli/observed_port.h"
+#include "console_access/observed_port.h"
 #include "platform/linux/port_failure_report.h"
 #include "platform/linux/ppdev_port.h"
 #include "tests/linux/ppdev_fixture.h"

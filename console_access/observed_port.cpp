@@ -5,7 +5,7 @@
 // goes from 0x00 straight to 0x13. A probe right after a probe's own 0x00 is the second or
 // third try of the same synchronisation, so it begins nothing new. A control-register write
 // (selectPort) starts the count of accesses afresh.
-#include "cli/observed_port.h"
+#include "console_access/observed_port.h"
 
 #include "adapter_link/port_registers.h"
 

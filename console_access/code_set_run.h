@@ -1,0 +1,26 @@
+// CODE SET of a code text, as the window's CODE SET runs it on the same text: the text parsed
+// into appState.codeTable with the blocks its codes touch marked, those blocks read into
+// appState.memoryImage, the codes applied there, and the blocks written back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "code_list/code_text_parser.h"
+#include "console_access/console_session.h"
+
+struct CodeSetPlan {
+  ParseReport report;     // what the parse left out
+  std::uint32_t records;  // records in appState.codeTable
+  std::uint32_t blocks;   // blocks marked for the passes
+};
+
+// Parses `codeText` (its first kCodeTextSize - 1 characters, copied into appState.codeText
+// unless it is that buffer) after clearing the block map. Touches no adapter.
+CodeSetPlan planCodeSet(const char* codeText);
+
+// Runs the planned CODE SET inside a held run: the read pass; then `afterRead` (when given),
+// whose false ends the run with ConsoleResult::Stopped and nothing written; the codes
+// applied; the write pass. Ok; or the outcome of the pass that failed (a failed read pass
+// writes nothing).
+ConsoleOutcome runPlannedCodeSet(HeldRun& run, const std::function<bool()>& afterRead = {});

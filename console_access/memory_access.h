@@ -1,0 +1,48 @@
+// Console memory through a held run: a byte range read or written with read-back verify, a
+// backup's blocks written back, and the reads and verified writes of a set of whole blocks
+// (a watch list reads only the blocks that hold its addresses; a freeze period writes only
+// the blocks in which a value differs). The bytes come from and go to the caller's buffers;
+// appState.memoryImage and appState.dirtyBlockMap are the link's working space and hold the
+// last pass's blocks afterwards.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <span>
+
+#include "common/app_state.h"
+#include "console_access/console_session.h"
+#include "memory_tools/block_range.h"
+#include "memory_tools/memory_backup.h"
+
+// One bit per 256-byte block of console memory, block 0 at 80000000.
+using BlockSet = std::bitset<kBlockCount>;
+
+// The blocks that hold any byte of the ranges (each inside the image, at least one byte).
+BlockSet blocksHolding(std::span<const MemoryRange> ranges);
+
+// Reads the blocks the range covers and copies the range's bytes into `bytes`
+// (range.length of them). Ok; otherwise the failed pass's outcome and `bytes` unchanged.
+ConsoleOutcome readRange(HeldRun& run, MemoryRange range, std::span<std::uint8_t> bytes);
+
+// Puts `bytes` (range.length of them) at range.offset: the blocks the range covers only in
+// part are read first, so every byte outside the range stays as it was; then the covered
+// blocks are written and read back. Ok; PassFailed for the first pass that failed (the
+// blocks before the failing one may have been written); VerifyMismatch naming the first
+// address that did not take.
+ConsoleOutcome writeRangeVerified(HeldRun& run, MemoryRange range,
+                                  std::span<const std::uint8_t> bytes);
+
+// Writes the backup's blocks back and reads them back, as writeRangeVerified does.
+ConsoleOutcome writeBackupVerified(HeldRun& run, const MemoryBackup& backup);
+
+// Reads the blocks of `blocks` into the same blocks of `image` (kMemoryImageSize bytes);
+// no other block of `image` is touched. Ok; otherwise the failed or stopped pass's outcome
+// and `image` unchanged.
+ConsoleOutcome readBlockSet(HeldRun& run, const BlockSet& blocks, std::span<std::uint8_t> image);
+
+// Writes the blocks of `blocks` from `image` (kMemoryImageSize bytes) and reads them back;
+// no other block is written. Ok; PassFailed; or VerifyMismatch naming the first address that
+// did not take. An empty set is Ok without a conversation.
+ConsoleOutcome writeBlockSetVerified(HeldRun& run, const BlockSet& blocks,
+                                     std::span<const std::uint8_t> image);
