@@ -1,0 +1,258 @@
+// The console layer on the virtual adapter: CODE SET of a text as the window's, reads and
+// verified writes of block sets that touch only their blocks, a stop taken between block
+// conversations, failures named by pass and block, and the search steps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adapter_sim/virtual_adapter.h"
+#include "common/app_state.h"
+#include "console_access/code_set_run.h"
+#include "console_access/console_session.h"
+#include "console_access/memory_access.h"
+#include "console_access/search_steps.h"
+#include "front_end/dialog_template.h"
+#include "tests/front_end/headless_host.h"
+
+namespace {
+
+SimFault fault(const char* name) {
+  SimFault parsed;
+  std::string error;
+  EXPECT_TRUE(parseSimFault(name, parsed, error)) << error;
+  return parsed;
+}
+
+// Console memory that differs from block to block and from byte to byte.
+void fillPattern(std::uint8_t* memory) {
+  for (std::size_t i = 0; i < kMemoryImageSize; ++i) {
+    memory[i] = static_cast<std::uint8_t>(i * 7 + i / kBlockSize);
+  }
+}
+
+// A session on a fresh virtual adapter with the pattern in memory; the adapter stays
+// reachable through `adapter`.
+struct VirtualConsole {
+  VirtualConsole() {
+    auto device = std::make_unique<VirtualAdapter>(0x378);
+    adapter = device.get();
+    fillPattern(adapter->memory());
+    session.openOn(std::move(device), "378");
+  }
+  ConsoleOutcome held(const std::function<ConsoleOutcome(HeldRun&)>& body) {
+    return session.runHeld(quietConsoleEvents(), body);
+  }
+  ConsoleSession session;
+  VirtualAdapter* adapter = nullptr;
+};
+
+TEST(ConsoleAccessTest, CodeSetOfATextIsTheWindowsCodeSetOnTheSameText) {
+  struct Case {
+    const char* text;
+    std::uint32_t blocks;
+  };
+  const Case cases[] = {
+      {"801F1234,1234 test1\r\n301F1233,0012 test2\r\n", 1},
+      // a repeater over two blocks, a conditional, and a line that is no code
+      {"50000A02,0100\r\n30010000,0055\r\nD0001000,????\r\n80001000,BEEF\r\nnot a code\r\n", 2},
+      {"", 0},
+  };
+  for (const auto& [text, blocks] : cases) {
+    SCOPED_TRACE(text);
+    // The window: the code field typed, CODE SET clicked.
+    std::vector<std::uint8_t> windowMemory;
+    std::vector<std::uint8_t> windowTable;
+    std::vector<std::uint8_t> windowMap;
+    std::uint32_t windowReads = 0;
+    std::uint32_t windowWrites = 0;
+    {
+      HeadlessHost host;
+      VirtualAdapter adapter(0x378);
+      fillPattern(adapter.memory());
+      usePortDevice(&adapter);
+      host.openDialog("");
+      host.typeInto(kIdCodeField, text);
+      ASSERT_TRUE(host.click(kIdCodeSet));
+      usePortDevice(nullptr);
+      EXPECT_TRUE(host.boxes.empty());
+      windowMemory.assign(adapter.memory(), adapter.memory() + kMemoryImageSize);
+      const auto* table = reinterpret_cast<const std::uint8_t*>(&appState.codeTable);
+      windowTable.assign(table, table + sizeof appState.codeTable);
+      windowMap.assign(appState.dirtyBlockMap, appState.dirtyBlockMap + kBlockCount);
+      windowReads = adapter.completedBlockReads();
+      windowWrites = adapter.completedBlockWrites();
+    }
+    std::memset(&appState, 0, sizeof appState);
+    VirtualConsole console;
+    const CodeSetPlan plan = planCodeSet(text);
+    const ConsoleOutcome outcome =
+        console.held([](HeldRun& run) { return runPlannedCodeSet(run); });
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_EQ(plan.records, appState.codeTable.count);
+    EXPECT_EQ(plan.blocks, blocks);
+    EXPECT_EQ(windowReads, blocks);
+    const auto* table = reinterpret_cast<const std::uint8_t*>(&appState.codeTable);
+    EXPECT_EQ(std::vector<std::uint8_t>(table, table + sizeof appState.codeTable), windowTable);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(appState.dirtyBlockMap, appState.dirtyBlockMap + kBlockCount),
+        windowMap);
+    EXPECT_EQ(console.adapter->completedBlockReads(), windowReads);
+    EXPECT_EQ(console.adapter->completedBlockWrites(), windowWrites);
+    EXPECT_TRUE(std::equal(windowMemory.begin(), windowMemory.end(), console.adapter->memory()));
+  }
+}
+
+TEST(ConsoleAccessTest, ABlockSetIsReadAndWrittenAndNothingElse) {
+  VirtualConsole console;
+  const MemoryRange watched[] = {{0x1000, 4}, {0x10FF, 2}, {0x1F1234, 2}};
+  const BlockSet blocks = blocksHolding(watched);
+  ASSERT_EQ(blocks.count(), 3u);  // 0x10, 0x11 and 0x1F12
+  EXPECT_TRUE(blocks[0x10] && blocks[0x11] && blocks[0x1F12]);
+
+  std::vector<std::uint8_t> image(kMemoryImageSize, 0xAA);
+  ASSERT_TRUE(console.held([&](HeldRun& run) { return readBlockSet(run, blocks, image); }).ok());
+  EXPECT_EQ(console.adapter->completedBlockReads(), 3u);
+  const std::vector<std::uint8_t> untouched(kBlockSize, 0xAA);
+  for (std::size_t block = 0; block < kBlockCount; ++block) {
+    const std::uint8_t* expected =
+        blocks[block] ? console.adapter->memory() + block * kBlockSize : untouched.data();
+    ASSERT_EQ(std::memcmp(image.data() + block * kBlockSize, expected, kBlockSize), 0)
+        << "block " << block;
+  }
+
+  // A freeze period: only the blocks where a value differs go back.
+  image[0x1001] ^= 0xFF;
+  image[0x1F1235] ^= 0xFF;
+  image[0x5000] ^= 0xFF;  // outside the set: never written
+  const std::uint8_t outsideBefore = console.adapter->memory()[0x5000];
+  BlockSet changed;
+  changed.set(0x10);
+  changed.set(0x1F12);
+  ASSERT_TRUE(
+      console.held([&](HeldRun& run) { return writeBlockSetVerified(run, changed, image); }).ok());
+  EXPECT_EQ(console.adapter->completedBlockWrites(), 2u);
+  EXPECT_EQ(console.adapter->memory()[0x1001], image[0x1001]);
+  EXPECT_EQ(console.adapter->memory()[0x1F1235], image[0x1F1235]);
+  EXPECT_EQ(console.adapter->memory()[0x5000], outsideBefore);
+
+  const std::uint32_t writesBefore = console.adapter->completedBlockWrites();
+  EXPECT_TRUE(
+      console.held([&](HeldRun& run) { return writeBlockSetVerified(run, {}, image); }).ok());
+  EXPECT_EQ(console.adapter->completedBlockWrites(), writesBefore);
+}
+
+TEST(ConsoleAccessTest, AWriteThatDoesNotTakeNamesItsFirstAddress) {
+  VirtualConsole console;
+  console.adapter->setFault(fault("write-drop:2"));  // the second block is acknowledged only
+  std::vector<std::uint8_t> bytes(0x300, 0x5A);
+  const ConsoleOutcome outcome = console.held([&](HeldRun& run) {
+    return writeRangeVerified(run, {0x2080, 0x300}, bytes);
+  });
+  ASSERT_EQ(outcome.result, ConsoleResult::VerifyMismatch);
+  // The first block written is 80002000 (partly covered, read first); the second is 80002100.
+  EXPECT_EQ(outcome.mismatchAddress, 0x80002100u);
+  EXPECT_EQ(outcome.wrote, 0x5A);
+  EXPECT_NE(outcome.readBack, 0x5A);
+}
+
+TEST(ConsoleAccessTest, AFailedPassNamesThePassAndTheBlock) {
+  struct Case {
+    const char* fault;
+    StatusCode status;
+    const char* pass;
+  };
+  const Case cases[] = {
+      {"read-sum", kStatusReadSumError, "read"},
+      {"silent", kStatusNoResponse, "read"},
+      {"no-game", kStatusNoGameRunning, "read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    VirtualConsole console;
+    BlockSet blocks;
+    blocks.set(0x20);
+    blocks.set(0x30);
+    console.adapter->setFault(fault(c.fault));
+    std::vector<std::uint8_t> image(kMemoryImageSize, 0xAA);
+    const ConsoleOutcome outcome =
+        console.held([&](HeldRun& run) { return readBlockSet(run, blocks, image); });
+    EXPECT_EQ(outcome.result, ConsoleResult::PassFailed);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_STREQ(outcome.pass, c.pass);
+    EXPECT_EQ(outcome.blockAddress, 0x80002000u);
+    EXPECT_EQ(outcome.portReason, "");
+    EXPECT_EQ(image[0x2000], 0xAA);  // left as it was
+  }
+}
+
+// Stops once `after` conversations have begun.
+class StopAfter : public ConsoleEvents {
+ public:
+  explicit StopAfter(std::uint32_t after) : after_(after) {}
+  void conversationBegun() override { ++begun_; }
+  bool stopRequested() override { return begun_ >= after_; }
+
+ private:
+  std::uint32_t after_;
+  std::uint32_t begun_ = 0;
+};
+
+TEST(ConsoleAccessTest, AStopIsTakenBetweenBlockConversationsNeverInsideOne) {
+  for (std::uint32_t after : {0u, 2u, 4u}) {
+    SCOPED_TRACE(after);
+    VirtualConsole console;
+    StopAfter events(after);
+    markRangeBlocks({0x4000, 5 * kBlockSize});
+    const ConsoleOutcome outcome =
+        console.session.runHeld(events, [](HeldRun& run) { return run.readMarkedBlocks(); });
+    EXPECT_EQ(outcome.result, ConsoleResult::Stopped);
+    EXPECT_EQ(console.adapter->completedBlockReads(), after);
+    EXPECT_EQ(console.adapter->protocolErrors(), 0u);
+  }
+}
+
+TEST(ConsoleAccessTest, TheSearchStepsReadOnlyTheBlocksHoldingCandidates) {
+  VirtualConsole console;
+  std::uint8_t* memory = console.adapter->memory();
+  std::memset(memory + 0x10000, 0, 0x1000);
+  memory[0x10010] = 5;
+  memory[0x10E20] = 5;
+
+  SearchSteps steps;
+  ASSERT_TRUE(
+      steps.start(console.session, quietConsoleEvents(), {1, false}, {0x10000, 0x1000}).ok());
+  EXPECT_EQ(console.adapter->completedBlockReads(), 16u);
+  EXPECT_EQ(steps.session().candidateCount(), 0x1000u);
+
+  SearchStepResult result;
+  ASSERT_TRUE(steps
+                  .next(console.session, quietConsoleEvents(), {SearchTest::Equal, 5},
+                        SearchBaseline::Previous, result)
+                  .ok());
+  EXPECT_EQ(result.candidatesLeft, 2u);
+  EXPECT_EQ(console.adapter->completedBlockReads(), 32u);
+
+  memory[0x10E20] = 6;
+  ASSERT_TRUE(steps
+                  .next(console.session, quietConsoleEvents(), {SearchTest::Unchanged, 0},
+                        SearchBaseline::Previous, result)
+                  .ok());
+  EXPECT_EQ(result.candidatesLeft, 1u);
+  EXPECT_EQ(console.adapter->completedBlockReads(), 34u);  // the two blocks still holding one
+
+  ASSERT_TRUE(steps.undo());
+  EXPECT_EQ(steps.session().candidateCount(), 2u);
+
+  // A failed scan leaves the session as it was.
+  console.adapter->setFault(fault("read-sum"));
+  const ConsoleOutcome failed =
+      steps.next(console.session, quietConsoleEvents(), {SearchTest::Equal, 6},
+                 SearchBaseline::Previous, result);
+  EXPECT_EQ(failed.result, ConsoleResult::PassFailed);
+  EXPECT_EQ(steps.session().candidateCount(), 2u);
+}
+
+}  // namespace
