@@ -152,7 +152,7 @@ int AdapterProtocol::onHighNibble(std::uint8_t nibble) {
     case Mode::Data:
       if (command_ == Command::Write) return beginEchoByte(nibble);
       if (startsOver(nibble)) return framingError(nibble);
-      answer_ = rejected_ ? kRefusedData : memory_.bytes()[offset_ + index_];
+      answer_ = rejected_ ? kRefusedData : memory_.loadedBytes()[offset_ + index_];
       sum_ = static_cast<std::uint8_t>(sum_ + answer_);
       return beginByte(nibble, Mode::Data, answer_);
     case Mode::Sum: {

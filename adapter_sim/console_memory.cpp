@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "adapter_sim/virtual_adapter.h"
@@ -14,7 +15,12 @@ constexpr std::size_t kLongestBlock = 65535;
 
 }  // namespace
 
-ConsoleMemory::ConsoleMemory() : bytes_(kMemoryImageSize, 0), previous_(kLongestBlock) {}
+ConsoleMemory::ConsoleMemory()
+    : bytes_(static_cast<std::uint8_t*>(std::calloc(kMemoryImageSize, 1))),
+      previous_(kLongestBlock),
+      known_(kBlockCount, true) {
+  if (bytes_ == nullptr) throw std::bad_alloc();
+}
 
 bool ConsoleMemory::attach(const char* path, std::string& error) {
   if (path == nullptr || *path == '\0') {
@@ -43,19 +49,47 @@ bool ConsoleMemory::attach(const char* path, std::string& error) {
                       std::to_string(kMemoryImageSize) + " bytes; the file is left as it is";
     return false;
   }
-  // Read aside first so that a failed read leaves the memory as it was.
-  std::vector<std::uint8_t> image(kMemoryImageSize);
-  if (!file.readAt(0, image.data(), image.size())) {
-    error = "cannot read its " + std::to_string(kMemoryImageSize) + " bytes";
-    return false;
-  }
-  bytes_.swap(image);
   file_.swap(file);
   path_ = path;
+  known_.assign(kBlockCount, false);
   return true;
 }
+
+void ConsoleMemory::markKnown(std::uint32_t offset, std::uint32_t length) const {
+  const std::size_t first = (std::size_t{offset} + kBlockSize - 1) / kBlockSize;
+  const std::size_t end = (std::size_t{offset} + length) / kBlockSize;
+  for (std::size_t block = first; block < end; ++block) known_[block] = true;
+}
+
+void ConsoleMemory::loadEveryBlock() const {
+  if (!file_.isOpen()) return;
+  for (std::size_t block = 0; block < kBlockCount; ++block) {
+    if (known_[block]) continue;
+    // A run of unknown blocks in one read.
+    std::size_t end = block + 1;
+    while (end < kBlockCount && !known_[end]) ++end;
+    const auto offset = static_cast<std::uint32_t>(block * kBlockSize);
+    const auto length = static_cast<std::uint32_t>((end - block) * kBlockSize);
+    if (file_.readAt(offset, bytes_.get() + offset, length)) markKnown(offset, length);
+    block = end - 1;
+  }
+}
+
+std::uint8_t* ConsoleMemory::bytes() {
+  loadEveryBlock();
+  return bytes_.get();
+}
+
+const std::uint8_t* ConsoleMemory::bytes() const {
+  loadEveryBlock();
+  return bytes_.get();
+}
+
 bool ConsoleMemory::load(std::uint32_t offset, std::uint32_t length) {
-  return !file_.isOpen() || file_.readAt(offset, bytes_.data() + offset, length);
+  if (!file_.isOpen()) return true;
+  if (!file_.readAt(offset, bytes_.get() + offset, length)) return false;
+  markKnown(offset, length);
+  return true;
 }
 
 bool ConsoleMemory::store(std::uint32_t offset, const std::uint8_t* data, std::uint32_t length) {
@@ -67,7 +101,8 @@ bool ConsoleMemory::store(std::uint32_t offset, const std::uint8_t* data, std::u
       return false;
     }
   }
-  std::memcpy(bytes_.data() + offset, data, length);
+  std::memcpy(bytes_.get() + offset, data, length);
+  if (file_.isOpen()) markKnown(offset, length);
   return true;
 }
 

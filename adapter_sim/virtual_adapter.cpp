@@ -21,6 +21,14 @@ constexpr std::uint8_t kDeadStatus = kUnusedStatus | (kInvertedAnswerBit << 4);
 // frame, so that the PC's next probe finds it waiting for a conversation. Generous, so that
 // a PC process that the system merely pauses for a while is not taken for gone.
 constexpr auto kFrameTimeOut = std::chrono::milliseconds(500);
+// A PC that comes back starts over with a probe (3) or the preamble's "G" (high nibble 4), so
+// the clock is looked at only when one of those is offered: the time since the last such offer
+// is at least the time since the last offer, and a sound PC offers a 3 or a 4 in every
+// conversation and every few dozen nibbles of data, far inside the time-out. A clock read on
+// every offer would cost more than the rest of the model.
+bool mayStartOver(std::uint8_t nibble) {
+  return nibble == 3 || nibble == 4;
+}
 
 }  // namespace
 
@@ -39,6 +47,8 @@ struct VirtualAdapter::State {
   ConsoleMemory memory;
   AdapterProtocol protocol;
   SimFault fault;
+  // The fault leaves the adapter's lines as they are whatever the PC does (silent, status-ff).
+  bool linesDead = false;
 
   Line line = Line::Idle;
   std::uint8_t dataRegister = 0;
@@ -49,7 +59,8 @@ struct VirtualAdapter::State {
   std::uint32_t raiseLatency = 0;
   std::uint32_t dropLatency = 0;
 
-  std::chrono::steady_clock::time_point lastOffer = std::chrono::steady_clock::now();
+  // When a 3 or a 4 was last offered.
+  std::chrono::steady_clock::time_point lastStartOffer = std::chrono::steady_clock::now();
 
   std::uint64_t accesses = 0;
   std::string failure;
@@ -60,10 +71,15 @@ struct VirtualAdapter::State {
 // access, since each takes real time, but its latencies count status reads alone.
 void VirtualAdapter::State::tick(bool statusRead) {
   const bool pcLineUp = (dataRegister & kPcLine) != 0;
+  // The two states that most accesses find and leave as they are: both lines down, and the
+  // answer up while the PC's line is up.
+  if ((line == Line::Idle && !pcLineUp) || (line == Line::Answered && pcLineUp)) return;
   if (line == Line::Idle && pcLineUp) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastOffer > kFrameTimeOut) protocol.timeOut();
-    lastOffer = now;
+    if (mayStartOver(dataRegister & kNibbleBits)) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastStartOffer > kFrameTimeOut) protocol.timeOut();
+      lastStartOffer = now;
+    }
     const int answer = protocol.onNibble(dataRegister & kNibbleBits);
     if (answer == AdapterProtocol::kNoAnswer) {
       line = Line::Refused;
@@ -101,8 +117,7 @@ void VirtualAdapter::State::tick(bool statusRead) {
 }
 
 std::uint8_t VirtualAdapter::State::readStatus() {
-  if (fault.kind == SimFault::Kind::Silent) return kDeadStatus;
-  if (fault.kind == SimFault::Kind::StatusAllOnes) return 0xFF;
+  if (linesDead) return fault.kind == SimFault::Kind::Silent ? kDeadStatus : 0xFF;
   tick(true);
   const bool raised = lineRaised || fault.kind == SimFault::Kind::Stuck;
   return static_cast<std::uint8_t>((answerNibble ^ kInvertedAnswerBit) << 4 |
@@ -115,9 +130,7 @@ void VirtualAdapter::State::writeData(std::uint8_t value) {
   const bool changedWhileUp = (dataRegister & kPcLine) != 0 && (value & kPcLine) != 0;
   if (!wellFormed || changedWhileUp) protocol.countProtocolError();
   dataRegister = value;
-  if (fault.kind != SimFault::Kind::Silent && fault.kind != SimFault::Kind::StatusAllOnes) {
-    tick(false);
-  }
+  if (!linesDead) tick(false);
 }
 
 VirtualAdapter::VirtualAdapter(std::uint16_t dataAddress)
@@ -131,6 +144,8 @@ bool VirtualAdapter::attachMemoryFile(const char* path, std::string& error) {
 
 void VirtualAdapter::setFault(const SimFault& fault) {
   state_->fault = fault;
+  state_->linesDead =
+      fault.kind == SimFault::Kind::Silent || fault.kind == SimFault::Kind::StatusAllOnes;
   state_->protocol.setFault(fault);
 }
 
