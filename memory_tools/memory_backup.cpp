@@ -53,14 +53,16 @@ bool parsePayload(const std::vector<std::uint8_t>& payload, MemoryBackup& backup
                ", which is not the start of a block of console memory";
       return false;
     }
-    BackedUpBlock block{offset / static_cast<std::uint32_t>(kBlockSize), {}};
-    if (!blocks.empty() && block.block <= blocks.back().block) {
+    const std::uint32_t index = offset / static_cast<std::uint32_t>(kBlockSize);
+    if (!blocks.empty() && index <= blocks.back().block) {
       reason = "block " + std::to_string(i + 1) + " at " + hexAddress(address) +
                " is out of order or repeated";
       return false;
     }
+    // Its bytes copied straight into its place in the list.
+    BackedUpBlock& block = blocks.emplace_back();
+    block.block = index;
     std::memcpy(block.bytes.data(), record + kAddressBytes, kBlockSize);
-    blocks.push_back(block);
   }
   backup.swap(blocks);
   return true;

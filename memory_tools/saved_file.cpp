@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <system_error>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "common/pending_file.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +41,67 @@ constexpr std::array<std::array<std::uint32_t, 256>, kCrcSlices> makeCrcTables()
   return tables;
 }
 constexpr auto kCrcTables = makeCrcTables();
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZEKUCODE_CRC_FOLDING 1
+
+// One lane carried forward over the distance that `keys` span, and the next bytes added.
+__attribute__((target("pclmul,sse4.1"))) __m128i fold(__m128i lane, __m128i keys, __m128i next) {
+  return _mm_xor_si128(
+      _mm_xor_si128(_mm_clmulepi64_si128(lane, keys, 0x00), _mm_clmulepi64_si128(lane, keys, 0x11)),
+      next);
+}
+
+// The CRC register (inverted, as between the table steps) carried over `length` bytes, a
+// multiple of 16 and at least 64, by folding: four 128-bit lanes are multiplied forward over
+// 64 bytes at a time with carry-less multiplication, folded into one, and that one is reduced
+// to 32 bits (Barrett). The constants are x^k mod P for the bit-reflected polynomial
+// 0xEDB88320 at the distances each fold spans, and P's own for the reduction.
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t foldCrc(const std::uint8_t* at,
+                                                               std::size_t length,
+                                                               std::uint32_t crc) {
+  const auto load = [](const std::uint8_t* bytes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  };
+  const __m128i over64 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  const __m128i over16 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i to32 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i barrett = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+
+  __m128i x1 = _mm_xor_si128(load(at), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = load(at + 16);
+  __m128i x3 = load(at + 32);
+  __m128i x4 = load(at + 48);
+  at += 64;
+  length -= 64;
+  for (; length >= 64; length -= 64, at += 64) {
+    x1 = fold(x1, over64, load(at));
+    x2 = fold(x2, over64, load(at + 16));
+    x3 = fold(x3, over64, load(at + 32));
+    x4 = fold(x4, over64, load(at + 48));
+  }
+  x1 = fold(x1, over16, x2);
+  x1 = fold(x1, over16, x3);
+  x1 = fold(x1, over16, x4);
+  for (; length >= 16; length -= 16, at += 16) x1 = fold(x1, over16, load(at));
+
+  // 128 bits to 64, then to 32 + 32, then the Barrett reduction.
+  x2 = _mm_clmulepi64_si128(x1, over16, 0x10);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+  x2 = _mm_srli_si128(x1, 4);
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), to32, 0x00), x2);
+  x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), barrett, 0x10);
+  x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, low32), barrett, 0x00);
+  x1 = _mm_xor_si128(x1, x2);
+  return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+bool canFoldCrc() {
+  static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return can;
+}
+#endif
 
 void putLittleEndian(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -96,11 +161,15 @@ bool writeToStream(const std::string& path, std::span<const std::uint8_t> bytes,
 // Up to `count` more bytes of `file` onto the end of `bytes`; fewer only at the end of the file
 // or on a read error (ferror tells).
 void readUpTo(std::FILE* file, std::size_t count, std::vector<std::uint8_t>& bytes) {
-  std::array<std::uint8_t, 1 << 16> piece;
+  // Straight into the vector, a piece at a time, so that a count larger than the file takes no
+  // more memory than the file.
+  constexpr std::size_t kPiece = 1 << 16;
   while (count > 0) {
-    const std::size_t want = count < piece.size() ? count : piece.size();
-    const std::size_t got = std::fread(piece.data(), 1, want, file);
-    bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
+    const std::size_t want = count < kPiece ? count : kPiece;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + want);
+    const std::size_t got = std::fread(bytes.data() + at, 1, want, file);
+    bytes.resize(at + got);
     count -= got;
     if (got < want) return;
   }
@@ -122,6 +191,14 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
     return t[table][four & 0xFF] ^ t[table - 1][(four >> 8) & 0xFF] ^
            t[table - 2][(four >> 16) & 0xFF] ^ t[table - 3][four >> 24];
   };
+#if defined(ZEKUCODE_CRC_FOLDING)
+  if (left >= 64 && canFoldCrc()) {
+    const std::size_t folded = left & ~std::size_t{15};
+    crc = foldCrc(at, folded, crc);
+    at += folded;
+    left -= folded;
+  }
+#endif
   for (; left >= kCrcSlices; left -= kCrcSlices, at += kCrcSlices) {
     crc = slice(crc ^ word(at), 15) ^ slice(word(at + 4), 11) ^ slice(word(at + 8), 7) ^
           slice(word(at + 12), 3);
@@ -215,6 +292,7 @@ SavedFileCheck readSavedFile(const std::string& path, const SavedFileMagic& magi
   // The header first: what follows is read only as far as it says, and only when that is no
   // more than a file of this kind can hold.
   std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> rest;
   readUpTo(file, kHeaderSize, bytes);
   std::uint64_t payloadSize = 0;
   SavedFileCheck check = SavedFileCheck::Ok;
@@ -234,9 +312,10 @@ SavedFileCheck readSavedFile(const std::string& path, const SavedFileMagic& magi
     error = path + " is damaged (its header gives a size larger than a file of this kind holds)";
     check = SavedFileCheck::Damaged;
   } else {
-    // One byte past the end, so that a longer file shows.
-    bytes.reserve(kHeaderSize + static_cast<std::size_t>(payloadSize) + kChecksumSize + 1);
-    readUpTo(file, static_cast<std::size_t>(payloadSize) + kChecksumSize + 1, bytes);
+    // One byte past the end, so that a longer file shows. The rest goes into a vector of its
+    // own, which becomes the payload without a copy.
+    rest.reserve(static_cast<std::size_t>(payloadSize) + kChecksumSize + 1);
+    readUpTo(file, static_cast<std::size_t>(payloadSize) + kChecksumSize + 1, rest);
   }
   const bool failed = std::ferror(file) != 0;
   const int readError = errno;
@@ -246,16 +325,17 @@ SavedFileCheck readSavedFile(const std::string& path, const SavedFileMagic& magi
     return SavedFileCheck::CannotOpen;
   }
   if (check != SavedFileCheck::Ok) return check;
-  if (bytes.size() != kHeaderSize + payloadSize + kChecksumSize) {
+  if (rest.size() != payloadSize + kChecksumSize) {
     error = path + " is damaged (its size does not match its header)";
     return SavedFileCheck::Damaged;
   }
-  const std::size_t checked = bytes.size() - kChecksumSize;
-  const auto stored = static_cast<std::uint32_t>(getLittleEndian(bytes.data() + checked, 4));
-  if (crc32(std::span(bytes).first(checked)) != stored) {
+  const std::size_t checked = rest.size() - kChecksumSize;
+  const auto stored = static_cast<std::uint32_t>(getLittleEndian(rest.data() + checked, 4));
+  if (crc32(std::span(rest).first(checked), crc32(bytes)) != stored) {
     error = path + " is damaged (wrong checksum)";
     return SavedFileCheck::Damaged;
   }
-  payload.assign(bytes.begin() + kHeaderSize, bytes.begin() + static_cast<std::ptrdiff_t>(checked));
+  rest.resize(checked);
+  payload.swap(rest);
   return SavedFileCheck::Ok;
 }

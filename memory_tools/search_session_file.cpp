@@ -14,7 +14,9 @@
 #include "memory_tools/search_session_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -83,14 +85,14 @@ class Reader {
 };
 
 void writeWords(Writer& out, const std::uint64_t* words, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) out.number(words[i], 8);
+  out.raw(reinterpret_cast<const std::uint8_t*>(words), count * sizeof *words);
 }
 
+// The words are little-endian in the file as in memory here: one copy takes them all.
+static_assert(std::endian::native == std::endian::little);
+
 bool readWords(Reader& in, std::uint64_t* words, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!in.number(words[i])) return false;
-  }
-  return true;
+  return in.raw(reinterpret_cast<std::uint8_t*>(words), count * sizeof *words);
 }
 
 bool readHistory(Reader& in, std::size_t wordsPerBlock, unsigned bytes,
@@ -201,7 +203,9 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
   const std::size_t wordsPerBlock = kBlockSize / bytes / 64;
   parts.candidates.assign(kMemoryImageSize / bytes / 64, 0);
   parts.firstScan.assign(kMemoryImageSize, 0);
-  parts.lastScan.assign(kMemoryImageSize, 0);
+  // The last scan is the first one with the differences put in, copied once all blocks are
+  // in; the differences wait here until then.
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> lastDiffers;
 
   std::uint32_t blocksInUse = 0;
   if (!in.number(blocksInUse)) return truncated();
@@ -222,13 +226,12 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
     }
     previousBlock = block;
     saved[block] = true;
-    std::uint8_t* first = parts.firstScan.data() + std::size_t{block} * kBlockSize;
-    std::uint8_t* last = parts.lastScan.data() + std::size_t{block} * kBlockSize;
+    const std::size_t blockStart = std::size_t{block} * kBlockSize;
+    std::uint8_t* first = parts.firstScan.data() + blockStart;
     if (!readWords(in, parts.candidates.data() + block * wordsPerBlock, wordsPerBlock) ||
         !in.raw(first, kBlockSize)) {
       return truncated();
     }
-    std::memcpy(last, first, kBlockSize);
     if (count == 0) continue;
     std::uint64_t differs[4] = {};
     if (!readWords(in, differs, 4)) return truncated();
@@ -240,13 +243,17 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
     }
     for (std::size_t at = 0; at < kBlockSize; ++at) {
       if ((differs[at / 64] >> (at % 64) & 1) == 0) continue;
-      if (!in.number(last[at])) return truncated();
-      if (last[at] == first[at]) {
+      std::uint8_t last = 0;
+      if (!in.number(last)) return truncated();
+      if (last == first[at]) {
         error = "a difference that is none";
         return std::nullopt;
       }
+      lastDiffers.emplace_back(static_cast<std::uint32_t>(blockStart + at), last);
     }
   }
+  parts.lastScan = parts.firstScan;
+  for (const auto& [offset, value] : lastDiffers) parts.lastScan[offset] = value;
   if (!readHistory(in, wordsPerBlock, bytes, parts.history)) return truncated();
   if (!in.atEnd()) {
     error = "bytes after the end of the session";
