@@ -187,9 +187,10 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
            std::uint32_t{four[3]} << 24;
   };
   // Byte i of the sixteen goes through table 15 - i.
-  const auto slice = [&t](std::uint32_t four, std::size_t table) {
-    return t[table][four & 0xFF] ^ t[table - 1][(four >> 8) & 0xFF] ^
-           t[table - 2][(four >> 16) & 0xFF] ^ t[table - 3][four >> 24];
+  const auto slice = [](std::uint32_t four, std::size_t table) {
+    const auto& tables = kCrcTables;
+    return tables[table][four & 0xFF] ^ tables[table - 1][(four >> 8) & 0xFF] ^
+           tables[table - 2][(four >> 16) & 0xFF] ^ tables[table - 3][four >> 24];
   };
 #if defined(ZEKUCODE_CRC_FOLDING)
   if (left >= 64 && canFoldCrc()) {
