@@ -70,7 +70,8 @@ const char* const kUsageTail =
     "Every write is of whole 256-byte blocks: poke and upload read a block they cover in part\n"
     "first; poke, upload and restore read what they wrote back and compare.\n"
     "set --every reads FILE afresh at each run; set --every and watch end between runs on\n"
-    "SIGINT or SIGTERM, with the last run's exit status.\n";
+    "SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGUSR1, with the last run's exit status; a pipe\n"
+    "closed by its reader fails the write that met it and ends them after the run with 74.\n";
 
 // Where the summaries of the command list begin.
 constexpr std::size_t kSummaryColumn = 29;

@@ -7,9 +7,22 @@
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
 #include "cli/standard_streams.h"
+#include "cli/stop_request.h"
+
+namespace {
+
+// A run that wrote into a pipe nobody reads went on to its end; it ends as a failed write.
+int withBrokenPipe(int status) {
+  if (status != kExitOk || !pipeWasBroken()) return status;
+  message("a pipe it wrote to was closed by its reader");
+  return kExitIoError;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   takeClosedStandardDescriptors();
+  catchBrokenPipe();
   CommandLine line;
   std::string error;
   const bool parsed = parseCommandLine(argc, argv, line, error);
@@ -46,7 +59,7 @@ int main(int argc, char** argv) {
 
   if (!line.command->usesAdapter || !line.reading.usesAdapter) {
     CommandContext context{line.options, nullptr};
-    return line.reading.run(context);
+    return withBrokenPipe(line.reading.run(context));
   }
   AdapterSession session;
   int status = openAdapterSession(line.options, line.reading.outputs, session);
@@ -58,5 +71,5 @@ int main(int argc, char** argv) {
     reportSimulatorCounts(session);
   }
   const int closed = closeAdapterSession(session);
-  return status != kExitOk ? status : closed;
+  return withBrokenPipe(status != kExitOk ? status : closed);
 }

@@ -1,5 +1,5 @@
 // set FILE [--every SECONDS] [--backup BACKUP]: CODE SET with the file's codes, once, or every
-// SECONDS like AUTORUN until SIGINT or SIGTERM; with a backup of the blocks it reads.
+// SECONDS like AUTORUN until a stop signal; with a backup of the blocks it reads.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,7 +22,7 @@ enum SetOptionId { kEvery, kBackup };
 
 const OptionSpec kSetOptions[] = {
     {"every", '\0', "SECONDS", kEvery,
-     "CODE SET again every SECONDS (1 to 4294967), until SIGINT or SIGTERM"},
+     "CODE SET again every SECONDS (1 to 4294967), until a stop signal"},
     {"backup", '\0', "BACKUP", kBackup,
      "write the blocks read, as read, to BACKUP before the codes run (--every: once)"},
 };

@@ -12,6 +12,11 @@
 namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t pipeBroken = 0;
+
+bool stopRequested() {
+  return stopSignal != 0 || pipeBroken != 0;
+}
 
 #ifdef _WIN32
 
@@ -26,8 +31,15 @@ void onStopSignal(int signalNumber) {
 // The mask the wait runs under: the one before catchStopSignals, which lets the signals in.
 sigset_t waitMask;
 
+// Terminal hang-up, quit and the user signal end runs as SIGINT and SIGTERM do.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1};
+
 void onStopSignal(int signalNumber) {
-  stopSignal = signalNumber;
+  if (stopSignal == 0) stopSignal = signalNumber;
+}
+
+void onBrokenPipe(int) {
+  pipeBroken = 1;
 }
 
 // The deadline's alarm only has to end the wait.
@@ -45,10 +57,12 @@ void catchStopSignals() {
   std::signal(SIGBREAK, onStopSignal);
 }
 
+void catchBrokenPipe() {}
+
 bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline) {
   // Windows has no wait that a runtime signal ends, so the sleep goes in short slices.
   constexpr auto kSlice = std::chrono::milliseconds(50);
-  while (stopSignal == 0) {
+  while (!stopRequested()) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
       return false;
@@ -65,20 +79,26 @@ void catchStopSignals() {
   struct sigaction action = {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = onStopSignal;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  action.sa_handler = onAlarm;
-  sigaction(SIGALRM, &action, nullptr);
-
   sigset_t blocked;
   sigemptyset(&blocked);
-  sigaddset(&blocked, SIGINT);
-  sigaddset(&blocked, SIGTERM);
+  for (const int signalNumber : kStopSignals) {
+    sigaction(signalNumber, &action, nullptr);
+    sigaddset(&blocked, signalNumber);
+  }
+  action.sa_handler = onAlarm;
+  sigaction(SIGALRM, &action, nullptr);
   sigaddset(&blocked, SIGALRM);
+
   sigprocmask(SIG_BLOCK, &blocked, &waitMask);
-  sigdelset(&waitMask, SIGINT);
-  sigdelset(&waitMask, SIGTERM);
+  for (const int signalNumber : kStopSignals) sigdelset(&waitMask, signalNumber);
   sigdelset(&waitMask, SIGALRM);
+}
+
+void catchBrokenPipe() {
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = onBrokenPipe;
+  sigaction(SIGPIPE, &action, nullptr);
 }
 
 // Lets in a stop signal that came while they were blocked, without waiting for one.
@@ -86,7 +106,11 @@ void takePendingStopSignal() {
   sigset_t pending;
   sigemptyset(&pending);
   sigpending(&pending);
-  if (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1) {
+  bool anyPending = false;
+  for (const int signalNumber : kStopSignals) {
+    anyPending = anyPending || sigismember(&pending, signalNumber) == 1;
+  }
+  if (anyPending) {
     sigset_t blocked;
     sigprocmask(SIG_SETMASK, &waitMask, &blocked);
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
@@ -98,7 +122,7 @@ bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline) {
   // ends the wait at once; none can slip in between the flag test and the wait. A run that
   // outlasted its period leaves no time to wait, and its signal is taken here instead.
   takePendingStopSignal();
-  while (stopSignal == 0) {
+  while (!stopRequested()) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
       break;
@@ -115,19 +139,31 @@ bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline) {
   }
   const itimerval off = {};
   setitimer(ITIMER_REAL, &off, nullptr);
-  return stopSignal != 0;
+  return stopRequested();
 }
 
 #endif
 
+bool pipeWasBroken() {
+  return pipeBroken != 0;
+}
+
 const char* stopSignalName() {
   switch (stopSignal) {
     case 0:
-      return nullptr;
+      return pipeBroken != 0 ? "SIGPIPE" : nullptr;
     case SIGINT:
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+#ifndef _WIN32
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    case SIGUSR1:
+      return "SIGUSR1";
+#endif
     default:
       return "a stop signal";
   }

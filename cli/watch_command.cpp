@@ -1,5 +1,5 @@
 // watch ADDRESS LENGTH [--every SECONDS]: a stretch of console memory read every SECONDS and
-// shown as a hex view, until SIGINT or SIGTERM between reads.
+// shown as a hex view, until a stop signal between reads.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-// zekucode-cli set --every: repeated runs, and SIGINT/SIGTERM ending them only between runs.
+// zekucode-cli set --every: repeated runs, and the stop signals ending them only between runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -69,37 +69,54 @@ TEST(CliEvery, SignalDuringARunLetsEveryBlockOfItFinish) {
   }
   ASSERT_NE(static_cast<std::uint8_t>(before[0]), kMark);
 
-  // The signal has to arrive while the write pass is under way; on a machine fast enough to
-  // finish the pass before it lands, try again.
-  bool landedMidRun = false;
-  for (int attempt = 0; attempt < 5 && !landedMidRun; ++attempt) {
-    TempDir dir;
-    writeFile(dir.file("ram"), before);
-    writeFile(dir.file("codes.cod"), "5007FFFF,0000\r\n30000000,00A5\r\n");
-    const pid_t child =
-        startCli({"--sim", dir.file("ram"), "-v", "set", dir.file("codes.cod"), "--every", "3600"},
-                 dir.file("out"), dir.file("err"));
-    // Block 0 is the first one the write pass sends back.
-    const bool writing = waitUntil(
-        [&] {
-          const std::string ram = readFile(dir.file("ram"));
-          return ram.size() == kMemoryImageSize && static_cast<std::uint8_t>(ram[0]) == kMark;
-        },
-        kLongWait);
-    kill(child, SIGTERM);
-    const Memory atSignal = readFile(dir.file("ram"));
-    const auto status = waitForExit(child, kLongWait);
-    ASSERT_TRUE(writing) << "the write pass never began: " << readFile(dir.file("err"));
-    ASSERT_TRUE(status.has_value()) << "still running after the signal";
-    EXPECT_EQ(*status, 0) << readFile(dir.file("err"));
-    const Memory after = readFile(dir.file("ram"));
-    EXPECT_TRUE(after == expected) << "the run was cut short";
-    // Nor was any conversation: the adapter saw every one through to its end.
-    EXPECT_NE(readFile(dir.file("err")).find(" 0 protocol errors\n"), std::string::npos)
-        << readFile(dir.file("err"));
-    landedMidRun = atSignal != expected;
+  // A closed pipe is a failed write: the run goes on to its end, and the program then ends
+  // as for any failed write.
+  const struct {
+    int signalNumber;
+    const char* name;
+    int status;
+  } cases[] = {{SIGTERM, "SIGTERM", 0},
+               {SIGHUP, "SIGHUP", 0},
+               {SIGQUIT, "SIGQUIT", 0},
+               {SIGUSR1, "SIGUSR1", 0},
+               {SIGPIPE, "SIGPIPE", 74}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The signal has to arrive while the write pass is under way; on a machine fast enough to
+    // finish the pass before it lands, try again.
+    bool landedMidRun = false;
+    for (int attempt = 0; attempt < 5 && !landedMidRun; ++attempt) {
+      TempDir dir;
+      writeFile(dir.file("ram"), before);
+      writeFile(dir.file("codes.cod"), "5007FFFF,0000\r\n30000000,00A5\r\n");
+      const pid_t child = startCli(
+          {"--sim", dir.file("ram"), "-v", "set", dir.file("codes.cod"), "--every", "3600"},
+          dir.file("out"), dir.file("err"));
+      // Block 0 is the first one the write pass sends back.
+      const bool writing = waitUntil(
+          [&] {
+            const std::string ram = readFile(dir.file("ram"));
+            return ram.size() == kMemoryImageSize && static_cast<std::uint8_t>(ram[0]) == kMark;
+          },
+          kLongWait);
+      kill(child, c.signalNumber);
+      const Memory atSignal = readFile(dir.file("ram"));
+      const auto status = waitForExit(child, kLongWait);
+      const std::string err = readFile(dir.file("err"));
+      ASSERT_TRUE(writing) << "the write pass never began: " << err;
+      ASSERT_TRUE(status.has_value()) << "still running after the signal";
+      EXPECT_EQ(*status, c.status) << err;
+      const Memory after = readFile(dir.file("ram"));
+      EXPECT_TRUE(after == expected) << "the run was cut short";
+      // Nor was any conversation: the adapter saw every one through to its end.
+      EXPECT_NE(err.find(" 0 protocol errors\n"), std::string::npos) << err;
+      EXPECT_NE(err.find(std::string("set: stopped by ") + c.name + " after run 1\n"),
+                std::string::npos)
+          << err;
+      landedMidRun = atSignal != expected;
+    }
+    EXPECT_TRUE(landedMidRun) << "the signal never arrived during a write pass";
   }
-  EXPECT_TRUE(landedMidRun) << "the signal never arrived during a write pass";
 }
 
 // Reads a pipe until its writer has closed it or the limit has passed; false on the limit.
