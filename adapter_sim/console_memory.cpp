@@ -106,8 +106,21 @@ bool ConsoleMemory::store(std::uint32_t offset, const std::uint8_t* data, std::u
   return true;
 }
 
-bool ConsoleMemory::lock(std::uint32_t waitMilliseconds) {
-  return !file_.isOpen() || file_.lock(waitMilliseconds);
+ConsoleMemory::Lock ConsoleMemory::lock(std::uint32_t waitMilliseconds, std::string& error) {
+  if (!file_.isOpen()) return Lock::Held;
+  // The name is checked under the lock, and again after a reopen: a writer that replaces the
+  // file as this run begins is then caught too.
+  for (int reopened = 0;; ++reopened) {
+    if (!file_.lock(waitMilliseconds)) return Lock::Busy;
+    if (file_.isNamedBy(path_.c_str()) || reopened == 3) return Lock::Held;
+    file_.unlock();
+    const std::string path = path_;
+    std::string reason;
+    if (!attach(path.c_str(), reason)) {
+      error = "the memory file " + path + " was replaced by one that cannot be used: " + reason;
+      return Lock::Unusable;
+    }
+  }
 }
 
 void ConsoleMemory::unlock() {

@@ -37,8 +37,12 @@ class ConsoleMemory {
   // False, with memory unchanged and the file as it was, when the file refused the bytes.
   bool store(std::uint32_t offset, const std::uint8_t* data, std::uint32_t length);
 
-  // The file to this process alone for a run of conversations; see VirtualAdapter.
-  bool lock(std::uint32_t waitMilliseconds);
+  // The file to this process alone for a run of conversations; see VirtualAdapter. A file
+  // moved in under the name since the last run (mv new.bin ram.bin) is opened in place of the
+  // one held: the name, not the file first opened, is the console's memory. Unusable, with
+  // `error`, when the file now under the name cannot be attached.
+  enum class Lock { Held, Busy, Unusable };
+  Lock lock(std::uint32_t waitMilliseconds, std::string& error);
   void unlock();
   const std::string& path() const { return path_; }
 

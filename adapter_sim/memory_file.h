@@ -30,6 +30,9 @@ class MemoryFile {
   bool isOpen() const;
   // The file's size now, or -1 when it cannot be taken.
   std::int64_t size() const;
+  // Whether `path` names the file held open (not a file moved in under its name since, nor
+  // none at all).
+  bool isNamedBy(const char* path) const;
 
   // The whole range or false. A failed write may have changed part of the range.
   bool readAt(std::uint64_t offset, std::uint8_t* data, std::size_t length);

@@ -88,6 +88,13 @@ std::int64_t MemoryFile::size() const {
   return static_cast<std::int64_t>(status.st_size);
 }
 
+bool MemoryFile::isNamedBy(const char* path) const {
+  struct stat held = {};
+  struct stat named = {};
+  return handle_ >= 0 && fstat(static_cast<int>(handle_), &held) == 0 &&
+         ::stat(path, &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 bool MemoryFile::readAt(std::uint64_t offset, std::uint8_t* data, std::size_t length) {
   if (handle_ < 0) return false;
   auto at = static_cast<off_t>(offset);

@@ -92,6 +92,22 @@ std::int64_t MemoryFile::size() const {
   return size.QuadPart;
 }
 
+bool MemoryFile::isNamedBy(const char* path) const {
+  if (handle_ == -1) return false;
+  HANDLE named = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION heldInfo = {};
+  BY_HANDLE_FILE_INFORMATION namedInfo = {};
+  const bool same = GetFileInformationByHandle(toHandle(handle_), &heldInfo) &&
+                    GetFileInformationByHandle(named, &namedInfo) &&
+                    heldInfo.dwVolumeSerialNumber == namedInfo.dwVolumeSerialNumber &&
+                    heldInfo.nFileIndexHigh == namedInfo.nFileIndexHigh &&
+                    heldInfo.nFileIndexLow == namedInfo.nFileIndexLow;
+  CloseHandle(named);
+  return same;
+}
+
 bool MemoryFile::readAt(std::uint64_t offset, std::uint8_t* data, std::size_t length) {
   if (handle_ == -1) return false;
   while (length > 0) {

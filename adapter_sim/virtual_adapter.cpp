@@ -190,9 +190,18 @@ bool VirtualAdapter::claim(std::uint16_t dataAddress) {
 }
 
 bool VirtualAdapter::beginExclusiveUse(std::uint16_t, std::uint32_t waitMilliseconds) {
-  if (state_->memory.lock(waitMilliseconds)) return true;
-  state_->failure = "another process is using the memory file " + state_->memory.path() +
-                    " (waited " + waitText(waitMilliseconds) + " for it)";
+  std::string error;
+  switch (state_->memory.lock(waitMilliseconds, error)) {
+    case ConsoleMemory::Lock::Held:
+      return true;
+    case ConsoleMemory::Lock::Busy:
+      state_->failure = "another process is using the memory file " + state_->memory.path() +
+                        " (waited " + waitText(waitMilliseconds) + " for it)";
+      return false;
+    case ConsoleMemory::Lock::Unusable:
+      break;
+  }
+  state_->failure = error;
   return false;
 }
 

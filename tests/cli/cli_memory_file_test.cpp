@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,6 +199,54 @@ TEST(CliMemoryFile, SecondProcessWaitsABoundedTimeThenGivesUp) {
   const CliRun after = runCli({"--sim", dir.file("ram"), "dump", "80000000", "1", "-"});
   EXPECT_EQ(after.exitStatus, 0) << after.err;
   EXPECT_EQ(after.out, "\xA5");
+}
+
+// A file moved in under the memory file's name while set --every or watch runs is the
+// console's memory from the next run on: its writes land there, and its reads come from it.
+TEST(CliMemoryFile, ALongRunTakesUpAFileMovedInUnderTheName) {
+  const struct {
+    const char* name;
+    std::vector<std::string> command;  // after --sim RAM
+    // Whether the run has reached the file now under the name.
+    std::function<bool(const TempDir&)> reached;
+  } cases[] = {
+      {"set --every",
+       {"set", "codes.cod", "--every", "1"},
+       [](const TempDir& dir) {
+         const std::string ram = readFile(dir.file("ram"));
+         return ram.size() == kMemoryImageSize && ram[0x1F1203] == 0x12;
+       }},
+      {"watch",
+       {"watch", "801F1200", "4", "--every", "1"},
+       [](const TempDir& dir) {
+         return readFile(dir.file("out")).find("801F1200  EE EE EE EE") != std::string::npos;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file("ram"), std::string(kMemoryImageSize, '\0'));
+    writeFile(dir.file("codes.cod"), "301F1203,0012\r\n");
+    std::vector<std::string> arguments = {"--sim", dir.file("ram")};
+    for (const std::string& word : c.command) {
+      arguments.push_back(word == "codes.cod" ? dir.file(word) : word);
+    }
+    const pid_t child = startCli(arguments, dir.file("out"), dir.file("err"));
+    const bool firstRun = waitUntil(
+        [&] {
+          return c.reached(dir) || readFile(dir.file("out")).find("801F1200") != std::string::npos;
+        },
+        kLongWait);
+    writeFile(dir.file("new"), std::string(kMemoryImageSize, '\xEE'));
+    std::filesystem::rename(dir.file("new"), dir.file("ram"));
+    const bool reached = waitUntil([&] { return c.reached(dir); }, 20s);
+    kill(child, SIGTERM);
+    const auto status = waitForExit(child, 20s);
+    EXPECT_TRUE(firstRun) << readFile(dir.file("err"));
+    EXPECT_TRUE(reached) << readFile(dir.file("err"));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << readFile(dir.file("err"));
+  }
 }
 
 }  // namespace
