@@ -4,42 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <vector>
 
 #include "cli/cli_messages.h"
 
-namespace {
-
-// An output path that names the memory file (the same file by device and inode, whatever the
-// spelling or link) would truncate it before the first conversation.
-int refuseOutputsOntoTheMemoryFile(const GlobalOptions& options,
-                                   std::span<const OutputFile> commandOutputs) {
-  if (options.simMemoryFile == nullptr) {
-    return kExitOk;
-  }
-  std::vector<OutputFile> outputs = {{"--trace", options.traceFile}};
-  outputs.insert(outputs.end(), commandOutputs.begin(), commandOutputs.end());
-  for (const OutputFile& output : outputs) {
-    std::error_code ignored;
-    if (output.path != nullptr &&
-        std::filesystem::equivalent(output.path, options.simMemoryFile, ignored)) {
-      message("%s %s is the memory file %s; it would be overwritten", output.what, output.path,
-              options.simMemoryFile);
-      return kExitUsage;
-    }
-  }
-  return kExitOk;
-}
-
-}  // namespace
-
-int openAdapterSession(const GlobalOptions& options, std::span<const OutputFile> outputs,
-                       AdapterSession& session) {
-  // The device first: with --sim it makes a missing memory file, which an output path must
-  // then be checked against.
+int openAdapterSession(const GlobalOptions& options, AdapterSession& session) {
   ConsoleTarget target;
   target.portText = options.portText;
   target.memoryFile = options.simMemoryFile;
@@ -54,10 +23,6 @@ int openAdapterSession(const GlobalOptions& options, std::span<const OutputFile>
     case ConsoleOpenError::MemoryFile:
       message("cannot use memory file %s: %s", options.simMemoryFile, error.c_str());
       return kExitCannotCreate;
-  }
-  const int refused = refuseOutputsOntoTheMemoryFile(options, outputs);
-  if (refused != kExitOk) {
-    return refused;
   }
   if (options.traceFile != nullptr) {
     session.trace = std::fopen(options.traceFile, "wb");

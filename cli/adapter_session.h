@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdio>
-#include <span>
 
 #include "cli/cli_command.h"
 #include "console_access/console_session.h"
@@ -15,10 +14,9 @@ struct AdapterSession {
 };
 
 // Opens the console session (the port text into appState.portText and appState.portBase)
-// and the trace file. The trace file and the command's outputs may not be the --sim memory
-// file (kExitUsage). An exit status: kExitOk, or the failure's status after a message.
-int openAdapterSession(const GlobalOptions& options, std::span<const OutputFile> outputs,
-                       AdapterSession& session);
+// and the trace file. The files have been checked against each other before
+// (refuseOutputsOntoInputs). An exit status: kExitOk, or the failure's status after a message.
+int openAdapterSession(const GlobalOptions& options, AdapterSession& session);
 
 // With --sim: what the virtual adapter saw, on stderr (for -v).
 void reportSimulatorCounts(const AdapterSession& session);

@@ -37,17 +37,22 @@ struct CommandContext {
 // status.
 using CommandRun = std::function<int(CommandContext& context)>;
 
-// A file the run will write, named for the messages ("dump's output").
+// A file the run will write or read, named for the messages ("dump's output").
 struct OutputFile {
   const char* what;
   const char* path;
 };
+using InputFile = OutputFile;
 
 // What a command's read hands back.
 struct CommandReading {
   CommandRun run;
-  // The files the run will write other than stdout; none of them may be the --sim memory file.
+  // The files the run will write other than stdout; none of them may name an input, the --sim
+  // memory file or another output.
   std::vector<OutputFile> outputs;
+  // The files the run reads (not standard input) after one of its outputs, or the trace, may
+  // have been opened. A file read whole before anything is written (convert's) is none of them.
+  std::vector<InputFile> inputs;
   // False when this run of a command that uses the adapter has no need of it (search list).
   bool usesAdapter = true;
 };

@@ -6,6 +6,7 @@
 #include "cli/adapter_session.h"
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
+#include "cli/file_overlap.h"
 #include "cli/standard_streams.h"
 #include "cli/stop_request.h"
 
@@ -57,12 +58,15 @@ int main(int argc, char** argv) {
       break;
   }
 
-  if (!line.command->usesAdapter || !line.reading.usesAdapter) {
+  const bool usesAdapter = line.command->usesAdapter && line.reading.usesAdapter;
+  const int refused = refuseOutputsOntoInputs(line.options, line.reading, usesAdapter);
+  if (refused != kExitOk) return refused;
+  if (!usesAdapter) {
     CommandContext context{line.options, nullptr};
     return withBrokenPipe(line.reading.run(context));
   }
   AdapterSession session;
-  int status = openAdapterSession(line.options, line.reading.outputs, session);
+  int status = openAdapterSession(line.options, session);
   if (status == kExitOk) {
     CommandContext context{line.options, &session};
     status = line.reading.run(context);

@@ -40,6 +40,7 @@ int runRestore(const char* path, CommandContext& context) {
 bool readRestore(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
   if (!expectOperands("restore", arguments, 1, "missing BACKUP", error)) return false;
   const char* path = arguments.operands[0];
+  reading.inputs.push_back({"the backup", path});
   reading.run = [path](CommandContext& context) { return runRestore(path, context); };
   return true;
 }

@@ -110,6 +110,8 @@ bool readSet(const ReadArguments& arguments, CommandReading& reading, std::strin
   }
   if (!expectOperands("set", arguments, 1, "missing code FILE", error)) return false;
   set.codeFile = arguments.operands[0];
+  if (std::strcmp(set.codeFile, "-") != 0)
+    reading.inputs.push_back({"the code file", set.codeFile});
   if (set.everySeconds != 0 && std::strcmp(set.codeFile, "-") == 0) {
     error = "set: --every reads FILE afresh at each run; standard input can be read only once";
     return false;

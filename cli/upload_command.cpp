@@ -67,6 +67,7 @@ bool readUpload(const ReadArguments& arguments, CommandReading& reading, std::st
     return false;
   }
   upload.file = arguments.operands[1];
+  reading.inputs.push_back({"the file to upload", upload.file});
   reading.run = [upload](CommandContext& context) { return runUpload(upload, context); };
   return true;
 }

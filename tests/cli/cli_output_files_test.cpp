@@ -251,4 +251,62 @@ TEST(CliOutputFiles, AMemoryFileMadeAnewClearsWhatAKilledRunLeftBesideIt) {
   EXPECT_FALSE(fs::exists(left));
 }
 
+// The trace is emptied before the run and an output replaced during it: neither may be a file
+// the run reads, under any name, nor one another.
+TEST(CliOutputFiles, AnOutputNamingAnInputIsRefusedBeforeAnythingIsOpened) {
+  const TempDir dir;
+  const std::string ram = dir.file("ram");
+  writeFile(ram, patternMemory());
+  writeFile(dir.file("lives.cod"), "801F0000,1234\r\n");
+  ASSERT_EQ(
+      runCli({"--sim", ram, "set", dir.file("lives.cod"), "--backup", dir.file("b")}).exitStatus,
+      0);
+  ASSERT_EQ(runCli({"--sim", ram, "search", "new", "--range", "801F0000", "100", "--session",
+                    dir.file("s")})
+                .exitStatus,
+            0);
+  writeFile(dir.file("f"), "data");
+  fs::create_directory(dir.file("sub"));
+  fs::create_symlink("lives.cod", dir.file("link"));
+  const std::string spelled = dir.file("sub") + "/../lives.cod";
+  const struct {
+    std::vector<std::string> arguments;  // after --sim RAM
+    const char* says;
+  } cases[] = {
+      {{"--trace", dir.file("lives.cod"), "set", dir.file("lives.cod")}, "is the code file"},
+      {{"--trace", dir.file("link"), "set", dir.file("lives.cod")}, "is the code file"},
+      {{"--trace", spelled, "set", dir.file("lives.cod")}, "is the code file"},
+      {{"set", dir.file("lives.cod"), "--backup", spelled}, "is the code file"},
+      {{"--trace", dir.file("b"), "restore", dir.file("b")}, "is the backup"},
+      {{"--trace", dir.file("s"), "search", "next", "changed", "--session", dir.file("s")},
+       "is the search session"},
+      {{"--trace", dir.file("f"), "upload", "80000000", dir.file("f")}, "is the file to upload"},
+      {{"--trace", dir.file("sub/../new"), "search", "new", "--session", dir.file("new")},
+       "is the search session"},
+      {{"--trace", dir.file("t"), "set", dir.file("lives.cod"), "--backup", dir.file("t")},
+       "is set's backup"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--sim", ram};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::string line;
+    for (const std::string& argument : arguments) line += argument + " ";
+    SCOPED_TRACE(line);
+    std::vector<std::string> before;
+    for (const char* name : {"lives.cod", "b", "s", "f"})
+      before.push_back(readFile(dir.file(name)));
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.exitStatus, 64) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    std::vector<std::string> after;
+    for (const char* name : {"lives.cod", "b", "s", "f"}) after.push_back(readFile(dir.file(name)));
+    EXPECT_TRUE(after == before) << "an input changed";
+    EXPECT_FALSE(fs::exists(dir.file("new")));
+    EXPECT_FALSE(fs::exists(dir.file("t")));
+  }
+  // The same file as input and output of convert, read whole before it is written, is sound.
+  const CliRun inPlace = runCli({"convert", dir.file("f"), dir.file("f")});
+  EXPECT_EQ(inPlace.exitStatus, 0) << inPlace.err;
+}
+
 }  // namespace
