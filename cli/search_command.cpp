@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "adapter_link/port_device.h"
 #include "cli/adapter_session.h"
 #include "cli/argument_reader.h"
 #include "cli/argument_values.h"
@@ -20,6 +21,7 @@
 #include "common/number_text.h"
 #include "console_access/search_steps.h"
 #include "memory_tools/search_listing.h"
+#include "memory_tools/session_file_lock.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -78,6 +80,27 @@ struct SearchArguments {
   bool codesOnly = false;
 };
 
+// The session to this process from its load to its save, so that another step on it waits and
+// then takes this one's result. kExitOk when held or when there is no session file to hold;
+// `failed` is the status for a file that cannot be opened.
+int holdSession(const char* command, const char* path, SessionFileLock& lock, int failed) {
+  std::string error;
+  switch (lock.hold(path, kExclusiveUseWaitMilliseconds, error)) {
+    case SessionFileLock::Hold::Held:
+    case SessionFileLock::Hold::Nothing:
+      return kExitOk;
+    case SessionFileLock::Hold::Busy:
+      message("%s: another process is using the session %s (waited %s for it)", command, path,
+              waitText(kExclusiveUseWaitMilliseconds).c_str());
+      return kExitLockTimeout;
+    case SessionFileLock::Hold::Failed:
+      break;
+  }
+  message("%s: %s%s", command, error.c_str(),
+          failed == kExitCannotCreate ? "; it is left as it is" : "");
+  return failed;
+}
+
 // Why a session file cannot be used, and the exit status that goes with it.
 int loadSession(const char* command, const char* path, SearchSteps& steps) {
   std::string error;
@@ -108,6 +131,9 @@ int saveSession(const char* command, const char* path, const SearchSteps& steps)
 }
 
 int startSearch(const SearchArguments& search, CommandContext& context) {
+  SessionFileLock held;
+  const int holding = holdSession("search new", search.sessionPath, held, kExitCannotCreate);
+  if (holding != kExitOk) return holding;
   // A new search replaces a session of ours, whatever state it is in, but no other file: not
   // one it cannot read either, since it cannot tell what that holds.
   SearchSteps steps;
@@ -145,6 +171,9 @@ int startSearch(const SearchArguments& search, CommandContext& context) {
 }
 
 int takeNextStep(const SearchArguments& search, CommandContext& context) {
+  SessionFileLock held;
+  const int holding = holdSession("search next", search.sessionPath, held, kExitNoInput);
+  if (holding != kExitOk) return holding;
   SearchSteps steps;
   const int loaded = loadSession("search next", search.sessionPath, steps);
   if (loaded != kExitOk) return loaded;
@@ -208,6 +237,9 @@ int listCandidates(const SearchArguments& search) {
 }
 
 int undoStep(const SearchArguments& search) {
+  SessionFileLock lock;
+  const int holding = holdSession("search undo", search.sessionPath, lock, kExitNoInput);
+  if (holding != kExitOk) return holding;
   SearchSteps steps;
   const int loaded = loadSession("search undo", search.sessionPath, steps);
   if (loaded != kExitOk) return loaded;

@@ -1,12 +1,16 @@
 // zekucode-cli search on the virtual adapter, with the memory file changed between scans the way
 // a game changes its memory: the walk to one address, every test, undo, the session file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/cli_process.h"
@@ -601,6 +605,61 @@ TEST(CliSearch, ListStopsAtTheLimitAndSaysHowManyMore) {
     EXPECT_EQ(countOf(run.out, "\n"), c.lines);
     EXPECT_EQ(numberAfter(run.err, "search list: "), c.more) << run.err;
   }
+}
+
+// Two steps on one session at once: the second waits for the first to save, then steps from
+// its result, so both land and undo takes back each. The memory file is held meanwhile, as
+// another program's run would hold it, so that both are under way before either reads.
+TEST(CliSearch, TwoStepsAtOnceBothLandOneAfterTheOther) {
+  Search search(randomMemory(21));
+  ASSERT_EQ(search.run({"new", "--range", "801F0000", "800"}).exitStatus, 0);
+  const int memory = open(search.ram().c_str(), O_RDWR);
+  ASSERT_GE(memory, 0);
+  ASSERT_EQ(flock(memory, LOCK_EX), 0);
+  std::vector<pid_t> steps;
+  for (const char* name : {"1", "2"}) {
+    steps.push_back(startCli(
+        {"--sim", search.ram(), "search", "next", "unchanged", "--session", search.session()},
+        search.file(std::string("out") + name), search.file(std::string("err") + name)));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  flock(memory, LOCK_UN);
+  close(memory);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::optional<int> status = waitForExit(steps[i], std::chrono::minutes(1));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << readFile(search.file("err" + std::to_string(i + 1)));
+  }
+  const CliRun first = search.run({"undo"});
+  EXPECT_EQ(first.exitStatus, 0) << first.err;
+  EXPECT_NE(first.err.find("1 more step to undo"), std::string::npos) << first.err;
+  const CliRun second = search.run({"undo"});
+  EXPECT_EQ(second.exitStatus, 0) << second.err;
+  EXPECT_NE(second.err.find("0 more steps to undo"), std::string::npos) << second.err;
+}
+
+// A session held past the wait, as by a step that does not end, is given up with 75.
+TEST(CliSearch, ASessionHeldPastTheWaitIsGivenUpWith75) {
+  Search search;
+  ASSERT_EQ(search.run({"new", "--range", "801F0000", "100"}).exitStatus, 0);
+  const std::string before = search.sessionBytes();
+  const int held = open(search.session().c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  for (const char* action : {"next", "undo"}) {
+    SCOPED_TRACE(action);
+    std::vector<std::string> words = {action};
+    if (std::string(action) == "next") words.push_back("changed");
+    const auto asked = std::chrono::steady_clock::now();
+    const CliRun run = search.run(words);
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(4));
+    EXPECT_EQ(run.exitStatus, 75) << run.err;
+    EXPECT_NE(run.err.find("another process is using the session " + search.session()),
+              std::string::npos)
+        << run.err;
+  }
+  close(held);
+  EXPECT_EQ(search.sessionBytes(), before);
 }
 
 }  // namespace
