@@ -234,22 +234,24 @@ bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::
 
 FileWrite writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes,
                              std::string& error, NonRegularTarget nonRegular) {
-  std::string target;
-  if (!followLinks(path, target, error)) return FileWrite::NotCreated;
+  // What the name gives with every link followed by the system, /dev/stdout on a pipe among
+  // them: a stream is written through the name as given.
   std::error_code code;
-  const fs::file_status status = fs::status(target, code);
+  const fs::file_status status = fs::status(path, code);
   const bool exists = status.type() != fs::file_type::not_found;
   if (exists && code) {
-    error = "cannot look at " + target + ": " + code.message();
+    error = "cannot look at " + path + ": " + code.message();
     return FileWrite::NotCreated;
   }
   if (exists && status.type() != fs::file_type::regular) {
     if (nonRegular == NonRegularTarget::Refuse) {
-      error = target + " is not a regular file; it is left as it is";
+      error = path + " is not a regular file; it is left as it is";
       return FileWrite::NotCreated;
     }
-    return writeToStream(target, bytes, error) ? FileWrite::Done : FileWrite::NotWritten;
+    return writeToStream(path, bytes, error) ? FileWrite::Done : FileWrite::NotWritten;
   }
+  std::string target;
+  if (!followLinks(path, target, error)) return FileWrite::NotCreated;
 
   PendingFile file;
   if (!file.open(target, 0666)) {

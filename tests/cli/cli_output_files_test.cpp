@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -91,6 +92,26 @@ TEST(CliOutputFiles, ADeviceOrALinkToOneIsWrittenAsAStreamOrRefusedNeverReplaced
       }
     }
   }
+}
+
+// /dev/stdout is a link the system follows to a pipe, which has no name to replace.
+TEST(CliOutputFiles, ConvertToStandardOutputWritesThePipeItIsLinkedTo) {
+  const TempDir dir;
+  writeFile(dir.file("in.cod"), "801F0000 1234\r\n");
+  const std::string command =
+      std::string(ZEKUCODE_CLI_PATH) + " convert " + dir.file("in.cod") + " /dev/stdout";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    out.append(buffer, got);
+  }
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(out, "801F0000,1234\r\n");
+  EXPECT_EQ(typeOf("/dev/stdout"), fs::file_type::symlink);
 }
 
 TEST(CliOutputFiles, ALinkedFileIsReplacedBehindItsLinkAndKeepsItsMode) {
