@@ -22,6 +22,21 @@ constexpr std::uint32_t kFewBlocks = 4;
 
 }  // namespace
 
+std::string progressText(const char* pass, std::uint32_t done, std::uint32_t total,
+                         long long elapsedSeconds) {
+  char left[32] = "-:--";
+  if (done > 0) {
+    const long long seconds = elapsedSeconds * static_cast<long long>(total - done) / done;
+    std::snprintf(left, sizeof left, "%lld:%02lld", seconds / 60, seconds % 60);
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %u/%u blocks %3u%%  %lld:%02lld elapsed, %s left", pass,
+                static_cast<unsigned>(done), static_cast<unsigned>(total),
+                total == 0 ? 100u : static_cast<unsigned>(100ull * done / total),
+                elapsedSeconds / 60, elapsedSeconds % 60, left);
+  return text;
+}
+
 Progress::Progress()
     : terminal_(ZEKUCODE_ISATTY(ZEKUCODE_FILENO(stderr)) != 0 && !quietRequested()) {}
 
@@ -30,6 +45,7 @@ void Progress::beginPass(const char* name, std::uint32_t total) {
   total_ = total;
   begun_ = 0;
   active_ = terminal_ && total > kFewBlocks;
+  started_ = std::chrono::steady_clock::now();
 }
 
 void Progress::conversationBegun() {
@@ -63,8 +79,11 @@ void Progress::clear() {
 
 void Progress::show() {
   const std::uint32_t done = begun_ > total_ ? total_ : begun_ - 1;
-  const int length = std::fprintf(stderr, "\rzekucode-cli: %s %u/%u blocks", name_,
-                                  static_cast<unsigned>(done), static_cast<unsigned>(total_));
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_)
+          .count();
+  const int length = std::fprintf(stderr, "\rzekucode-cli: %s",
+                                  progressText(name_, done, total_, elapsed).c_str());
   if (length - 1 > shownLength_) {
     shownLength_ = length - 1;
   }

@@ -1,8 +1,16 @@
-// The "read 12/300 blocks" line on stderr while a pass moves more than a few blocks, shown only
-// when stderr is a terminal.
+// The "read 12/300 blocks  4%  0:03 elapsed, 1:12 left" line on stderr while a pass moves
+// more than a few blocks, shown only when stderr is a terminal. The time left is the pace of
+// the blocks done so far, so it is the pace of this port and adapter.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <string>
+
+// "read 5/20 blocks  25%  0:10 elapsed, 0:30 left": done of total blocks after elapsed
+// seconds; the time left goes at the pace so far ("-:--" before the first block is done).
+std::string progressText(const char* pass, std::uint32_t done, std::uint32_t total,
+                         long long elapsedSeconds);
 
 class Progress {
  public:
@@ -28,4 +36,5 @@ class Progress {
   std::uint32_t total_ = 0;
   std::uint32_t begun_ = 0;
   int shownLength_ = 0;
+  std::chrono::steady_clock::time_point started_;
 };

@@ -424,7 +424,12 @@ TEST(CliProgress, CountsBlocksOnATerminalWhenThereAreMoreThanAFew) {
   EXPECT_EQ(run.err.find("zekucode-cli", from + 1), std::string::npos) << run.err;
   ASSERT_FALSE(run.err.empty());
   EXPECT_EQ(run.err.back(), '\r');
-  EXPECT_EQ(run.err.find_first_not_of(" \r", run.err.rfind("blocks") + 6), std::string::npos);
+  EXPECT_EQ(run.err.find_first_not_of(" \r", run.err.rfind(" left") + 5), std::string::npos);
+  // Each line goes on with the share done and the time so far and still to go.
+  EXPECT_NE(run.err.find("\rzekucode-cli: read 0/20 blocks   0%  0:00 elapsed, -:-- left"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("\rzekucode-cli: write 20/20 blocks 100%  0:0"), std::string::npos);
 
   writeFile(dir.file("few.cod"), blockCodes(4));
   const CliRun few =
