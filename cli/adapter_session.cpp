@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/cli_messages.h"
+#include "cli/standard_streams.h"
 
 int openAdapterSession(const GlobalOptions& options, AdapterSession& session) {
   ConsoleTarget target;
@@ -25,7 +26,7 @@ int openAdapterSession(const GlobalOptions& options, AdapterSession& session) {
       return kExitCannotCreate;
   }
   if (options.traceFile != nullptr) {
-    session.trace = std::fopen(options.traceFile, "wb");
+    session.trace = openOutputStream(options.traceFile);
     if (session.trace == nullptr) {
       message("cannot create trace file %s: %s", options.traceFile, std::strerror(errno));
       return kExitCannotCreate;
@@ -55,14 +56,12 @@ int closeAdapterSession(AdapterSession& session) {
   if (session.trace == nullptr) {
     return kExitOk;
   }
-  const bool failed = std::fflush(session.trace) != 0 || std::ferror(session.trace) != 0;
-  const int flushError = errno;
-  const bool closeFailed = std::fclose(session.trace) != 0;
+  const bool written = closeOutputStream(session.trace);
   const int closeError = errno;
   session.trace = nullptr;
-  if (failed || closeFailed) {
-    message("cannot write trace file %s: %s", session.traceName,
-            std::strerror(failed ? flushError : closeError));
+  if (!written) {
+    message("cannot write trace file %s: %s", outputName(session.traceName).c_str(),
+            std::strerror(closeError));
     return kExitIoError;
   }
   return kExitOk;

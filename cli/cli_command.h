@@ -55,6 +55,9 @@ struct CommandReading {
   std::vector<InputFile> inputs;
   // False when this run of a command that uses the adapter has no need of it (search list).
   bool usesAdapter = true;
+  // The run writes its data to standard output (an OUT of "-"), where a trace of "-" would
+  // mix with it.
+  bool writesStandardOutput = false;
 };
 
 // Words an operand of a command may be, for the shell's completion: the operand after the

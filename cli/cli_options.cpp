@@ -40,7 +40,8 @@ const char* const kUsageHead =
 
 const char* const kUsageTail =
     "  --help, --version\n"
-    "  COMMAND --help shows the command's own usage; a FILE of - is standard input.\n"
+    "  COMMAND --help shows the command's own usage. A FILE (or BACKUP) of - is standard\n"
+    "  input, an OUT (or BACKUP, trace FILE) of - standard output.\n"
     "\n"
     "options:\n"
     "  --port HEX       printer port address, read as the port field reads it (default 378);\n"

@@ -1,8 +1,5 @@
 // dump ADDRESS LENGTH OUT: console memory read through the read pass into a file (written whole
 // and renamed into place) or stdout.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,14 +9,10 @@
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
+#include "cli/standard_streams.h"
 #include "common/app_state.h"
 #include "console_access/memory_access.h"
 #include "memory_tools/saved_file.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace {
 
@@ -38,30 +31,18 @@ int runDump(const DumpArguments& dump, CommandContext& context) {
     return reportOutcome("dump", outcome);
   }
 
-  const bool toStdout = std::strcmp(dump.output, "-") == 0;
-  if (toStdout) {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-    if (!written || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-      message("dump: cannot write to stdout: %s", std::strerror(errno));
-      return kExitIoError;
-    }
-  } else {
-    // Written whole and renamed into place: a full disk leaves no part of a dump behind.
-    std::string error;
-    const FileWrite written =
-        writeFileReplacing(dump.output, bytes, error, NonRegularTarget::WriteAsStream);
-    if (written != FileWrite::Done) {
-      message("dump: %s", error.c_str());
-      return written == FileWrite::NotCreated ? kExitCannotCreate : kExitIoError;
-    }
+  // A file is written whole and renamed into place: a full disk leaves no part of a dump.
+  std::string error;
+  const FileWrite written =
+      writeOutputFile(dump.output, bytes, error, NonRegularTarget::WriteAsStream);
+  if (written != FileWrite::Done) {
+    message("dump: %s", error.c_str());
+    return written == FileWrite::NotCreated ? kExitCannotCreate : kExitIoError;
   }
   if (context.options.verbose()) {
     message("dump: %X bytes from %08X, %u blocks read, to %s",
             static_cast<unsigned>(dump.range.length), static_cast<unsigned>(dump.range.address),
-            static_cast<unsigned>(countDirtyBlocks()), toStdout ? "stdout" : dump.output);
+            static_cast<unsigned>(countDirtyBlocks()), outputName(dump.output).c_str());
   }
   return kExitOk;
 }
@@ -72,7 +53,11 @@ bool readDump(const ReadArguments& arguments, CommandReading& reading, std::stri
   DumpArguments dump;
   if (!readConsoleRange("dump", operands[0], operands[1], dump.range, error)) return false;
   dump.output = operands[2];
-  if (std::strcmp(dump.output, "-") != 0) reading.outputs.push_back({"dump's output", dump.output});
+  if (isStandardStream(dump.output)) {
+    reading.writesStandardOutput = true;
+  } else {
+    reading.outputs.push_back({"dump's output", dump.output});
+  }
   reading.run = [dump](CommandContext& context) { return runDump(dump, context); };
   return true;
 }

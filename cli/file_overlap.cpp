@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "cli/cli_messages.h"
+#include "cli/standard_streams.h"
 
 namespace fs = std::filesystem;
 
 bool namesOneFile(const char* first, const char* second) {
+  // "-" is a standard stream, no file on the disk.
+  if (isStandardStream(first) || isStandardStream(second)) return false;
   std::error_code code;
   if (fs::equivalent(first, second, code)) return true;
   // A file not made yet: the same place once links are followed (fs::equivalent needs both).

@@ -58,6 +58,11 @@ int main(int argc, char** argv) {
       break;
   }
 
+  if (isStandardStream(line.options.traceFile) && line.reading.writesStandardOutput) {
+    message("--trace - and the command's output would both go to standard output");
+    std::fprintf(stderr, "Try '%s %s --help'.\n", kProgramName, line.command->name);
+    return kExitUsage;
+  }
   const bool usesAdapter = line.command->usesAdapter && line.reading.usesAdapter;
   const int refused = refuseOutputsOntoInputs(line.options, line.reading, usesAdapter);
   if (refused != kExitOk) return refused;

@@ -6,6 +6,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
+#include "cli/standard_streams.h"
 #include "common/app_state.h"
 #include "console_access/memory_access.h"
 #include "memory_tools/memory_backup.h"
@@ -15,13 +16,13 @@ namespace {
 int runRestore(const char* path, CommandContext& context) {
   MemoryBackup backup;
   std::string error;
-  const SavedFileCheck check = readBackupFile(path, backup, error);
+  const SavedFileCheck check = readBackupInput(path, backup, error);
   if (check != SavedFileCheck::Ok) {
     message("restore: %s; the console is left as it is", error.c_str());
     return check == SavedFileCheck::CannotOpen ? kExitNoInput : kExitDataError;
   }
   if (backup.empty()) {
-    if (context.options.verbose()) message("restore: %s holds no blocks", path);
+    if (context.options.verbose()) message("restore: %s holds no blocks", inputName(path).c_str());
     return kExitOk;
   }
 

@@ -372,6 +372,13 @@ bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::st
         search.codesOnly = true;
         break;
       case kSession:
+        // A session is read and then written back: no stream can be both.
+        if (isStandardStream(option.value)) {
+          error =
+              "search: --session: a session file is read and written back, so it cannot "
+              "be standard input or output ('-')";
+          return false;
+        }
         search.sessionPath = option.value;
         break;
     }

@@ -11,6 +11,7 @@
 #include "cli/code_file.h"
 #include "cli/console_report.h"
 #include "cli/repeated_runs.h"
+#include "cli/standard_streams.h"
 #include "cli/stop_request.h"
 #include "common/app_state.h"
 #include "console_access/code_set_run.h"
@@ -50,7 +51,7 @@ int runCodeSetOnce(const SetArguments& set, const CommandContext& context, Progr
     if (set.backupFile == nullptr || backupWritten) return true;
     // The first run that gets through its read pass keeps the blocks before any change.
     std::string error;
-    if (!writeBackupOfMarkedBlocks(set.backupFile, error)) {
+    if (!writeBackupOutput(set.backupFile, error)) {
       message("set: cannot write the backup: %s; nothing is written to the console", error.c_str());
       backupFailed = true;
       return false;
@@ -105,7 +106,11 @@ bool readSet(const ReadArguments& arguments, CommandReading& reading, std::strin
     }
     if (option.id == kBackup) {
       set.backupFile = option.value;
-      reading.outputs.push_back({"set's backup", set.backupFile});
+      if (isStandardStream(set.backupFile)) {
+        reading.writesStandardOutput = true;
+      } else {
+        reading.outputs.push_back({"set's backup", set.backupFile});
+      }
     }
   }
   if (!expectOperands("set", arguments, 1, "missing code FILE", error)) return false;

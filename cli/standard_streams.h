@@ -1,5 +1,16 @@
-// The three standard streams of zekucode-cli when the caller has closed some of them.
+// The three standard streams of zekucode-cli: when the caller has closed some of them, and "-"
+// as a FILE (standard input) or an OUT (standard output), for every command in one place.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "memory_tools/memory_backup.h"
+#include "memory_tools/saved_file.h"
 
 // A closed standard descriptor (say stdout with >&-) would be the next file the program opens,
 // and what was meant for the stream would land in that file. Each closed one of 0, 1 and 2 is
@@ -10,3 +21,31 @@ void takeClosedStandardDescriptors();
 // Flushes stdout; false, after a message naming what was being written, when it cannot be
 // written.
 bool flushStandardOutput(const char* what);
+
+// "-": standard input as a FILE, standard output as an OUT.
+bool isStandardStream(const char* path);
+// What messages call the file: "standard input" or "standard output" for "-", else the path.
+std::string inputName(const char* path);
+std::string outputName(const char* path);
+// Puts the stream into binary mode on Windows (no CR LF translation, no end at ^Z); nothing to
+// do elsewhere.
+void useBinaryMode(std::FILE* stream);
+
+// The whole of a FILE, standard input for "-"; as readWholeFile.
+bool readInputFile(const char* path, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                   std::string& error);
+// A backup from BACKUP, standard input for "-"; as readBackupFile.
+SavedFileCheck readBackupInput(const char* path, MemoryBackup& backup, std::string& error);
+
+// Writes OUT whole: to standard output for "-" (flushed; NotWritten with a reason when it
+// fails), else as writeFileReplacing does.
+FileWrite writeOutputFile(const char* path, std::span<const std::uint8_t> bytes, std::string& error,
+                          NonRegularTarget nonRegular);
+// A backup of the marked blocks to BACKUP, standard output for "-"; as writeBackupOfMarkedBlocks.
+bool writeBackupOutput(const char* path, std::string& error);
+
+// An OUT that is written as the run goes (the trace): standard output for "-", else the file
+// made afresh; nullptr with errno set when it cannot be opened. closeOutputStream flushes it and
+// closes a file (standard output stays open); false when the last writes did not all take.
+std::FILE* openOutputStream(const char* path);
+bool closeOutputStream(std::FILE* stream);

@@ -9,6 +9,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
+#include "cli/standard_streams.h"
 #include "common/app_state.h"
 #include "console_access/memory_access.h"
 #include "memory_tools/saved_file.h"
@@ -25,12 +26,12 @@ int runUpload(const UploadArguments& upload, CommandContext& context) {
   const std::size_t room = kMemoryImageSize - offset;
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!readWholeFile(upload.file, kMemoryImageSize, bytes, error)) {
+  if (!readInputFile(upload.file, kMemoryImageSize, bytes, error)) {
     message("upload: %s", error.c_str());
     return kExitNoInput;
   }
   if (bytes.empty()) {
-    message("upload: %s is empty; there is nothing to upload", upload.file);
+    message("upload: %s is empty; there is nothing to upload", inputName(upload.file).c_str());
     return kExitDataError;
   }
   if (bytes.size() > room) {
@@ -39,7 +40,7 @@ int runUpload(const UploadArguments& upload, CommandContext& context) {
     message(
         "upload: %s holds %s%u bytes, but from %08X to the end of memory at 801FFFFF there "
         "are %u",
-        upload.file, largerThanMemory ? "more than " : "",
+        inputName(upload.file).c_str(), largerThanMemory ? "more than " : "",
         static_cast<unsigned>(largerThanMemory ? kMemoryImageSize : bytes.size()),
         static_cast<unsigned>(upload.address), static_cast<unsigned>(room));
     return kExitDataError;

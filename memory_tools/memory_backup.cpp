@@ -68,9 +68,7 @@ bool parsePayload(const std::vector<std::uint8_t>& payload, MemoryBackup& backup
   return true;
 }
 
-}  // namespace
-
-bool writeBackupOfMarkedBlocks(const std::string& path, std::string& error) {
+std::vector<std::uint8_t> payloadOfMarkedBlocks() {
   std::vector<std::uint8_t> payload;
   for (std::size_t block = 0; block < kBlockCount; ++block) {
     if (appState.dirtyBlockMap[block] == 0) continue;
@@ -78,21 +76,46 @@ bool writeBackupOfMarkedBlocks(const std::string& path, std::string& error) {
     const std::uint8_t* bytes = appState.memoryImage + block * kBlockSize;
     payload.insert(payload.end(), bytes, bytes + kBlockSize);
   }
-  return writeSavedFile(path, kBackupMagic, kBackupVersion, payload, error,
+  return payload;
+}
+
+// The backup in a payload that readSavedFile or readSavedStream gave with `check`.
+SavedFileCheck backupFromPayload(SavedFileCheck check, const std::vector<std::uint8_t>& payload,
+                                 const std::string& name, MemoryBackup& backup,
+                                 std::string& error) {
+  if (check != SavedFileCheck::Ok) return check;
+  std::string reason;
+  if (!parsePayload(payload, backup, reason)) {
+    error = name + " is damaged (" + reason + ")";
+    return SavedFileCheck::Damaged;
+  }
+  return SavedFileCheck::Ok;
+}
+
+}  // namespace
+
+bool writeBackupOfMarkedBlocks(const std::string& path, std::string& error) {
+  return writeSavedFile(path, kBackupMagic, kBackupVersion, payloadOfMarkedBlocks(), error,
                         NonRegularTarget::WriteAsStream);
+}
+
+std::vector<std::uint8_t> backupBytesOfMarkedBlocks() {
+  return savedFileBytes(kBackupMagic, kBackupVersion, payloadOfMarkedBlocks());
 }
 
 SavedFileCheck readBackupFile(const std::string& path, MemoryBackup& backup, std::string& error) {
   std::vector<std::uint8_t> payload;
   const SavedFileCheck check =
       readSavedFile(path, kBackupMagic, kBackupVersion, kLargestBackupPayload, payload, error);
-  if (check != SavedFileCheck::Ok) return check;
-  std::string reason;
-  if (!parsePayload(payload, backup, reason)) {
-    error = path + " is damaged (" + reason + ")";
-    return SavedFileCheck::Damaged;
-  }
-  return SavedFileCheck::Ok;
+  return backupFromPayload(check, payload, path, backup, error);
+}
+
+SavedFileCheck readBackupStream(std::FILE* stream, const std::string& name, MemoryBackup& backup,
+                                std::string& error) {
+  std::vector<std::uint8_t> payload;
+  const SavedFileCheck check = readSavedStream(stream, name, kBackupMagic, kBackupVersion,
+                                               kLargestBackupPayload, payload, error);
+  return backupFromPayload(check, payload, name, backup, error);
 }
 
 void loadBackupIntoImage(const MemoryBackup& backup) {

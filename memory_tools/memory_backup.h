@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ bool writeBackupOfMarkedBlocks(const std::string& path, std::string& error);
 // Reads a backup file. Anything but Ok comes with a sentence in `error`; a file that carries
 // our envelope but not a list of whole blocks in ascending order counts as Damaged.
 SavedFileCheck readBackupFile(const std::string& path, MemoryBackup& backup, std::string& error);
+// The same from a stream that is already open (standard input); `name` is what the messages
+// call it.
+SavedFileCheck readBackupStream(std::FILE* stream, const std::string& name, MemoryBackup& backup,
+                                std::string& error);
+// The bytes writeBackupOfMarkedBlocks writes, for a stream that takes them (standard output).
+std::vector<std::uint8_t> backupBytesOfMarkedBlocks();
 
 // Puts the backup's blocks into appState.memoryImage and marks exactly those blocks.
 void loadBackupIntoImage(const MemoryBackup& backup);

@@ -215,6 +215,13 @@ bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::
     error = reasonOf("cannot open " + path, errno);
     return false;
   }
+  const bool read = readWholeStream(file, path, limit, bytes, error);
+  std::fclose(file);
+  return read;
+}
+
+bool readWholeStream(std::FILE* file, const std::string& path, std::size_t limit,
+                     std::vector<std::uint8_t>& bytes, std::string& error) {
   bytes.clear();
   std::array<std::uint8_t, 1 << 16> piece;
   std::size_t got = 0;
@@ -224,7 +231,6 @@ bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::
   }
   const bool failed = std::ferror(file) != 0;
   const int readError = errno;
-  std::fclose(file);
   if (failed) {
     error = reasonOf("cannot read " + path, readError);
     return false;
@@ -274,6 +280,12 @@ FileWrite writeFileReplacing(const std::string& path, std::span<const std::uint8
 bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, std::uint32_t version,
                     std::span<const std::uint8_t> payload, std::string& error,
                     NonRegularTarget nonRegular) {
+  return writeFileReplacing(path, savedFileBytes(magic, version, payload), error, nonRegular) ==
+         FileWrite::Done;
+}
+
+std::vector<std::uint8_t> savedFileBytes(const SavedFileMagic& magic, std::uint32_t version,
+                                         std::span<const std::uint8_t> payload) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(kHeaderSize + payload.size() + kChecksumSize);
   bytes.insert(bytes.end(), magic, magic + sizeof magic);
@@ -281,7 +293,7 @@ bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, std::u
   putLittleEndian(bytes, payload.size(), 8);
   bytes.insert(bytes.end(), payload.begin(), payload.end());
   putLittleEndian(bytes, crc32(bytes), 4);
-  return writeFileReplacing(path, bytes, error, nonRegular) == FileWrite::Done;
+  return bytes;
 }
 
 SavedFileCheck readSavedFile(const std::string& path, const SavedFileMagic& magic,
@@ -292,6 +304,16 @@ SavedFileCheck readSavedFile(const std::string& path, const SavedFileMagic& magi
     error = reasonOf("cannot open " + path, errno);
     return SavedFileCheck::CannotOpen;
   }
+  const SavedFileCheck check =
+      readSavedStream(file, path, magic, version, largestPayload, payload, error);
+  std::fclose(file);
+  return check;
+}
+
+SavedFileCheck readSavedStream(std::FILE* file, const std::string& path,
+                               const SavedFileMagic& magic, std::uint32_t version,
+                               std::uint64_t largestPayload, std::vector<std::uint8_t>& payload,
+                               std::string& error) {
   // The header first: what follows is read only as far as it says, and only when that is no
   // more than a file of this kind can hold.
   std::vector<std::uint8_t> bytes;
@@ -322,7 +344,6 @@ SavedFileCheck readSavedFile(const std::string& path, const SavedFileMagic& magi
   }
   const bool failed = std::ferror(file) != 0;
   const int readError = errno;
-  std::fclose(file);
   if (failed) {
     error = reasonOf("cannot read " + path, readError);
     return SavedFileCheck::CannotOpen;

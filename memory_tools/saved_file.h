@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
 // when the file cannot be opened or read.
 bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
                    std::string& error);
+// The same from a stream that is already open (standard input); `name` is what the messages
+// call it. The stream is left open.
+bool readWholeStream(std::FILE* stream, const std::string& name, std::size_t limit,
+                     std::vector<std::uint8_t>& bytes, std::string& error);
 
 // What becomes of a target that exists and is not a regular file (a device, a FIFO, a socket):
 // it takes the bytes as a stream, or it is refused, for a file that is read back and replaced.
@@ -45,6 +50,9 @@ using SavedFileMagic = char[8];
 bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, std::uint32_t version,
                     std::span<const std::uint8_t> payload, std::string& error,
                     NonRegularTarget nonRegular);
+// The bytes writeSavedFile writes, for a stream that takes them (standard output).
+std::vector<std::uint8_t> savedFileBytes(const SavedFileMagic& magic, std::uint32_t version,
+                                         std::span<const std::uint8_t> payload);
 
 enum class SavedFileCheck {
   Ok,
@@ -62,3 +70,9 @@ enum class SavedFileCheck {
 SavedFileCheck readSavedFile(const std::string& path, const SavedFileMagic& magic,
                              std::uint32_t version, std::uint64_t largestPayload,
                              std::vector<std::uint8_t>& payload, std::string& error);
+// The same from a stream that is already open (standard input), which is left open; `name` is
+// what the messages call it.
+SavedFileCheck readSavedStream(std::FILE* stream, const std::string& name,
+                               const SavedFileMagic& magic, std::uint32_t version,
+                               std::uint64_t largestPayload, std::vector<std::uint8_t>& payload,
+                               std::string& error);
