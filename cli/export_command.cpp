@@ -8,6 +8,7 @@
 #include "cli/cheat_list_files.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
+#include "cli/standard_streams.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct ExportArguments {
 // Codes before any name line are a cheat named after the file: its name without folder and
 // extension.
 std::string fileStem(const char* path) {
-  if (std::strcmp(path, "-") == 0) return "standard input";
+  if (isStandardStream(path)) return inputName(path);
   std::string name = path;
   const std::size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name.erase(0, slash + 1);
@@ -68,7 +69,9 @@ bool readExport(const ReadArguments& read, CommandReading& reading, std::string&
     error = "export: missing --to FORMAT";
     return false;
   }
-  if (std::strcmp(arguments.output, "-") != 0) {
+  if (isStandardStream(arguments.output)) {
+    reading.writesStandardOutput = true;
+  } else {
     reading.outputs.push_back({"export's output", arguments.output});
   }
   reading.run = [arguments](CommandContext&) { return runExport(arguments); };

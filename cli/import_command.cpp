@@ -8,6 +8,7 @@
 #include "cli/cheat_list_files.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
+#include "cli/standard_streams.h"
 
 namespace {
 
@@ -32,10 +33,9 @@ int runImport(const ImportArguments& arguments) {
   const int read = readCheatListInput("import", arguments.input, bytes);
   if (read != kExitOk) return read;
   const ImportedList imported = importCheatList(bytes, arguments.from, arguments.enable);
-  const char* shownInput =
-      std::strcmp(arguments.input, "-") == 0 ? "standard input" : arguments.input;
   if (!imported.isCheatList) {
-    message("import: %s is no RetroArch, DuckStation, ePSXe or PCSX cheat list", shownInput);
+    message("import: %s is no RetroArch, DuckStation, ePSXe or PCSX cheat list",
+            inputName(arguments.input).c_str());
     return kExitDataError;
   }
   const int written = writeCheatListOutput("import", arguments.output, imported.file.bytes);
@@ -73,7 +73,9 @@ bool readImport(const ReadArguments& read, CommandReading& reading, std::string&
       return false;
     }
   }
-  if (std::strcmp(arguments.output, "-") != 0) {
+  if (isStandardStream(arguments.output)) {
+    reading.writesStandardOutput = true;
+  } else {
     reading.outputs.push_back({"import's output", arguments.output});
   }
   reading.run = [arguments](CommandContext&) { return runImport(arguments); };

@@ -166,7 +166,7 @@ int startSearch(const SearchArguments& search, CommandContext& context) {
   const int saved = saveSession("search new", search.sessionPath, steps);
   if (saved != kExitOk) return saved;
   const auto count = static_cast<std::uint32_t>(steps.session().candidateCount());
-  message("search new: %u candidate%s", static_cast<unsigned>(count), plural(count));
+  note("search new: %u candidate%s", static_cast<unsigned>(count), plural(count));
   return kExitOk;
 }
 
@@ -196,9 +196,8 @@ int takeNextStep(const SearchArguments& search, CommandContext& context) {
   const int saved = saveSession("search next", search.sessionPath, steps);
   if (saved != kExitOk) return saved;
   const auto left = static_cast<std::uint32_t>(result.candidatesLeft);
-  message("search next: %u candidate%s left, %u block%s read", static_cast<unsigned>(left),
-          plural(left), static_cast<unsigned>(result.blocksCompared),
-          plural(result.blocksCompared));
+  note("search next: %u candidate%s left, %u block%s read", static_cast<unsigned>(left),
+       plural(left), static_cast<unsigned>(result.blocksCompared), plural(result.blocksCompared));
   return kExitOk;
 }
 
@@ -230,8 +229,7 @@ int listCandidates(const SearchArguments& search) {
   if (!flushStandardOutput("the candidates")) return kExitIoError;
   const auto more = static_cast<std::uint32_t>(session.candidateCount() - shown);
   if (more != 0) {
-    message("search list: %u more candidate%s (--limit)", static_cast<unsigned>(more),
-            plural(more));
+    note("search list: %u more candidate%s (--limit)", static_cast<unsigned>(more), plural(more));
   }
   return kExitOk;
 }
@@ -256,8 +254,8 @@ int undoStep(const SearchArguments& search) {
   if (saved != kExitOk) return saved;
   const auto count = static_cast<std::uint32_t>(steps.session().candidateCount());
   const auto held = static_cast<std::uint32_t>(steps.session().stepsHeld());
-  message("search undo: %u candidate%s, %u more step%s to undo", static_cast<unsigned>(count),
-          plural(count), static_cast<unsigned>(held), plural(held));
+  note("search undo: %u candidate%s, %u more step%s to undo", static_cast<unsigned>(count),
+       plural(count), static_cast<unsigned>(held), plural(held));
   return kExitOk;
 }
 

@@ -93,7 +93,7 @@ int runSet(const SetArguments& set, CommandContext& context) {
         return status;
       });
   if (context.options.verbose() && !runs.ended) {
-    message("set: stopped by %s after run %u", stopSignalName(), runs.runs);
+    note("set: stopped by %s after run %u", stopSignalName(), runs.runs);
   }
   return runs.status;
 }

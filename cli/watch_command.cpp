@@ -50,7 +50,7 @@ int runWatch(const WatchArguments& watch, CommandContext& context) {
     return kExitOk;
   });
   if (context.options.verbose() && !runs.ended) {
-    message("watch: stopped by %s after read %u", stopSignalName(), runs.runs);
+    note("watch: stopped by %s after read %u", stopSignalName(), runs.runs);
   }
   return runs.status;
 }
