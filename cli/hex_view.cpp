@@ -1,6 +1,8 @@
 // Hex view rows and the two ways watch shows them.
 #include "cli/hex_view.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #ifdef _WIN32
@@ -19,8 +21,10 @@ bool isPrintable(std::uint8_t byte) {
 }
 
 // A terminal that understands "cursor up" and "erase line"; on Windows the console has to be
-// asked to take them.
+// asked to take them. TERM=dumb says the terminal takes none (an editor's shell buffer).
 bool takesCursorMovement(std::FILE* out) {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
 #ifdef _WIN32
   if (_isatty(_fileno(out)) == 0) return false;
   HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));

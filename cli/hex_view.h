@@ -13,7 +13,8 @@ std::string hexViewRow(std::uint32_t consoleAddress, const std::uint8_t* bytes, 
 
 class HexViewPrinter {
  public:
-  // In place when `out` is a terminal that takes cursor movement, else as stamped lines.
+  // In place when `out` is a terminal that takes cursor movement (not with TERM=dumb), else
+  // as stamped lines.
   explicit HexViewPrinter(std::FILE* out);
 
   // Prints one view of `length` bytes from `consoleAddress`; false when `out` failed.

@@ -314,6 +314,26 @@ TEST_F(CliMemory, RestoreThatDoesNotTakeFailsVerifyWithStatus6) {
                          hex2(byteAt(before, 0x1F1203)) + ", read back 12\n");
 }
 
+// On a terminal the view is drawn over itself with cursor sequences, unless TERM says the
+// terminal takes none: then the lines are stamped and appended, as anywhere else.
+TEST_F(CliMemory, WatchDrawsInPlaceOnATerminalButNotWhenTermIsDumb) {
+  const std::vector<std::string> arguments = {"--sim", ram(), "watch", "801F1208", "4"};
+  for (const char* term : {"TERM=xterm", "TERM=dumb"}) {
+    SCOPED_TRACE(term);
+    ChildSetup setup;
+    setup.environment = {term};
+    const CliRun run = runCliOnTerminal(arguments, 1, setup, 1500ms);
+    EXPECT_EQ(run.exitStatus, 0);
+    const bool dumb = std::string(term) == "TERM=dumb";
+    EXPECT_EQ(run.out.find("\x1b[") != std::string::npos, !dumb) << run.out;
+    EXPECT_NE(run.out.find(hex8(kConsoleMemoryBase + 0x1F1208)), std::string::npos) << run.out;
+    if (dumb) {
+      EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  )")))
+          << run.out;
+    }
+  }
+}
+
 TEST_F(CliMemory, WatchAppendsTimestampedLinesWhenNotATerminal) {
   const pid_t child = startCli({"--sim", ram(), "watch", "801F1208", "14", "--every", "1"},
                                dir.file("out"), dir.file("err"));

@@ -122,7 +122,9 @@ CliRun runCli(const std::vector<std::string>& arguments, const ChildSetup& setup
   return run;
 }
 
-CliRun runCliWithTerminalStderr(const std::vector<std::string>& arguments) {
+CliRun runCliOnTerminal(const std::vector<std::string>& arguments, int terminalFd,
+                        const ChildSetup& setup,
+                        std::optional<std::chrono::milliseconds> stopAfter) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     throw std::runtime_error("cannot open a pseudo-terminal");
@@ -131,14 +133,26 @@ CliRun runCliWithTerminalStderr(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
-  const pid_t child = spawn(arguments, actions);
+  for (int fd : {1, 2}) {
+    if (fd == terminalFd) {
+      posix_spawn_file_actions_addopen(&actions, fd, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+    }
+  }
+  const pid_t child = spawn(arguments, actions, setup);
 
   // The terminal's buffer is small: read while the child writes, until it has closed its end.
   CliRun run;
-  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  std::string& received = terminalFd == 1 ? run.out : run.err;
+  const auto started = std::chrono::steady_clock::now();
+  const auto deadline = started + kRunLimit;
+  bool stopped = false;
   for (;;) {
+    if (stopAfter && !stopped && std::chrono::steady_clock::now() >= started + *stopAfter) {
+      kill(child, SIGTERM);
+      stopped = true;
+    }
     pollfd readable = {master, POLLIN, 0};
     const int ready = poll(&readable, 1, 100);
     if (ready > 0) {
@@ -147,7 +161,7 @@ CliRun runCliWithTerminalStderr(const std::vector<std::string>& arguments) {
       if (length <= 0) {
         break;  // EIO: no process holds the terminal any more
       }
-      run.err.append(buffer, static_cast<std::size_t>(length));
+      received.append(buffer, static_cast<std::size_t>(length));
     } else if (std::chrono::steady_clock::now() >= deadline) {
       break;
     }
@@ -155,6 +169,10 @@ CliRun runCliWithTerminalStderr(const std::vector<std::string>& arguments) {
   close(master);
   run.exitStatus = waitForExit(child, std::chrono::seconds(10)).value_or(-1);
   return run;
+}
+
+CliRun runCliWithTerminalStderr(const std::vector<std::string>& arguments) {
+  return runCliOnTerminal(arguments, 2, {}, std::nullopt);
 }
 
 std::string readFile(const std::filesystem::path& path) {
