@@ -1,8 +1,10 @@
-// set FILE [--every SECONDS] [--backup BACKUP]: CODE SET with the file's codes, once, or every
-// SECONDS like AUTORUN until a stop signal; with a backup of the blocks it reads.
+// set FILE [--every SECONDS] [--backup BACKUP] [--verify] [-n]: CODE SET with the file's codes,
+// once, or every SECONDS like AUTORUN until a stop signal; with a backup of the blocks it reads,
+// a read-back of the blocks it writes, or only the read pass and what would change.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/adapter_session.h"
 #include "cli/argument_values.h"
@@ -19,20 +21,52 @@
 
 namespace {
 
-enum SetOptionId { kEvery, kBackup };
+enum SetOptionId { kEvery, kBackup, kVerify, kDryRun };
 
 const OptionSpec kSetOptions[] = {
     {"every", '\0', "SECONDS", kEvery,
      "CODE SET again every SECONDS (1 to 4294967), until a stop signal"},
     {"backup", '\0', "BACKUP", kBackup,
      "write the blocks read, as read, to BACKUP before the codes run (--every: once)"},
+    {"verify", '\0', nullptr, kVerify,
+     "read each written block back; exit 6 names the first address that did not take"},
+    {"dry-run", 'n', nullptr, kDryRun,
+     "the read pass only: print the blocks and bytes that would change; write nothing"},
 };
 
 struct SetArguments {
   const char* codeFile = nullptr;
   std::uint32_t everySeconds = 0;  // 0: once
   const char* backupFile = nullptr;
+  bool verify = false;
+  bool dryRun = false;
 };
+
+// The dry run's report on stdout: each block the write pass would write, and in it each byte
+// the codes change, as it is and as it would be.
+int printDryRun(const std::vector<ByteChange>& changes) {
+  std::size_t next = 0;
+  std::uint32_t blocks = 0;
+  for (std::size_t block = 0; block < kBlockCount; ++block) {
+    if (appState.dirtyBlockMap[block] == 0) continue;
+    ++blocks;
+    const auto blockAddress = static_cast<std::uint32_t>(kConsoleMemoryBase + block * kBlockSize);
+    std::size_t end = next;
+    while (end < changes.size() && changes[end].address < blockAddress + kBlockSize) ++end;
+    const auto changed = static_cast<std::uint32_t>(end - next);
+    std::printf("block %08X would be written: %u byte%s would change\n",
+                static_cast<unsigned>(blockAddress), static_cast<unsigned>(changed),
+                plural(changed));
+    for (; next < end; ++next) {
+      std::printf("  %08X  %02X -> %02X\n", static_cast<unsigned>(changes[next].address),
+                  changes[next].before, changes[next].after);
+    }
+  }
+  if (!flushStandardOutput("the dry run")) return kExitIoError;
+  note("set: dry run: %u block%s read, nothing written", static_cast<unsigned>(blocks),
+       plural(blocks));
+  return kExitOk;
+}
 
 // One CODE SET: the code text from the file, then parse, read pass, apply only after 0, write
 // pass. runNumber is 0 for a single run.
@@ -59,12 +93,24 @@ int runCodeSetOnce(const SetArguments& set, const CommandContext& context, Progr
     backupWritten = true;
     return true;
   };
+  if (set.dryRun) {
+    std::vector<ByteChange> changes;
+    const ConsoleOutcome outcome = context.session->console.runHeld(
+        progress, [&](HeldRun& run) { return dryRunPlannedCodeSet(run, changes); });
+    if (!outcome.ok()) return reportOutcome("set", outcome);
+    return printDryRun(changes);
+  }
+  const CodeSetWrite write = set.verify ? CodeSetWrite::Verified : CodeSetWrite::Plain;
   const ConsoleOutcome outcome = context.session->console.runHeld(
-      progress, [&](HeldRun& run) { return runPlannedCodeSet(run, keepBackup); });
+      progress, [&](HeldRun& run) { return runPlannedCodeSet(run, keepBackup, write); });
   if (backupFailed) {
     return kExitCannotCreate;
   }
   if (!outcome.ok()) {
+    if (runNumber != 0 && outcome.result == ConsoleResult::VerifyMismatch) {
+      // The runs go on; this one's failure is said with its number.
+      message("set: run %u did not verify", runNumber);
+    }
     return reportOutcome("set", outcome);
   }
   if (context.options.verbose()) {
@@ -72,9 +118,10 @@ int runCodeSetOnce(const SetArguments& set, const CommandContext& context, Progr
     if (runNumber != 0) {
       std::snprintf(run, sizeof run, "run %u: ", runNumber);
     }
-    message("set: %s%u record%s, %u block%s read and written", run,
+    message("set: %s%u record%s, %u block%s read and written%s", run,
             static_cast<unsigned>(plan.records), plural(plan.records),
-            static_cast<unsigned>(plan.blocks), plural(plan.blocks));
+            static_cast<unsigned>(plan.blocks), plural(plan.blocks),
+            set.verify ? " and verified" : "");
   }
   return kExitOk;
 }
@@ -104,6 +151,8 @@ bool readSet(const ReadArguments& arguments, CommandReading& reading, std::strin
     if (option.id == kEvery && !readEverySeconds(option.value, set.everySeconds, error)) {
       return false;
     }
+    if (option.id == kVerify) set.verify = true;
+    if (option.id == kDryRun) set.dryRun = true;
     if (option.id == kBackup) {
       set.backupFile = option.value;
       if (isStandardStream(set.backupFile)) {
@@ -117,6 +166,12 @@ bool readSet(const ReadArguments& arguments, CommandReading& reading, std::strin
   set.codeFile = arguments.operands[0];
   if (std::strcmp(set.codeFile, "-") != 0)
     reading.inputs.push_back({"the code file", set.codeFile});
+  if (set.dryRun && (set.everySeconds != 0 || set.backupFile != nullptr || set.verify)) {
+    error =
+        "set: -n writes nothing, so there is nothing to repeat (--every), keep (--backup) "
+        "or verify (--verify)";
+    return false;
+  }
   if (set.everySeconds != 0 && std::strcmp(set.codeFile, "-") == 0) {
     error = "set: --every reads FILE afresh at each run; standard input can be read only once";
     return false;
@@ -129,10 +184,11 @@ bool readSet(const ReadArguments& arguments, CommandReading& reading, std::strin
 
 extern const CliCommand kSetCommand = {
     .name = "set",
-    .operands = "FILE [--every SECONDS] [--backup BACKUP]",
+    .operands = "FILE [--every SECONDS] [--backup BACKUP] [--verify] [-n]",
     .summary =
         "CODE SET with the file's codes, once or every SECONDS;\n"
-        "--backup keeps the blocks it reads, as read, in BACKUP",
+        "--backup keeps the blocks it reads, as read, in BACKUP;\n"
+        "--verify reads the written blocks back; -n only shows what would change",
     .options = kSetOptions,
     .usesAdapter = true,
     .read = readSet,

@@ -53,9 +53,13 @@ ConsoleOutcome writeRangeVerified(HeldRun& run, MemoryRange range,
   return outcomeOf(run, writeRange(run.blockPasses(), range, bytes.data()));
 }
 
+ConsoleOutcome writeMarkedBlocksAndReadBack(HeldRun& run) {
+  return outcomeOf(run, writeMarkedBlocksVerified(run.blockPasses()));
+}
+
 ConsoleOutcome writeBackupVerified(HeldRun& run, const MemoryBackup& backup) {
   loadBackupIntoImage(backup);
-  return outcomeOf(run, writeMarkedBlocksVerified(run.blockPasses()));
+  return writeMarkedBlocksAndReadBack(run);
 }
 
 ConsoleOutcome readBlockSet(HeldRun& run, const BlockSet& blocks, std::span<std::uint8_t> image) {
@@ -81,5 +85,5 @@ ConsoleOutcome writeBlockSetVerified(HeldRun& run, const BlockSet& blocks,
                   kBlockSize);
     }
   }
-  return outcomeOf(run, writeMarkedBlocksVerified(run.blockPasses()));
+  return writeMarkedBlocksAndReadBack(run);
 }

@@ -33,6 +33,11 @@ ConsoleOutcome readRange(HeldRun& run, MemoryRange range, std::span<std::uint8_t
 ConsoleOutcome writeRangeVerified(HeldRun& run, MemoryRange range,
                                   std::span<const std::uint8_t> bytes);
 
+// Writes the marked blocks of appState.memoryImage and reads them back. Ok; PassFailed; or
+// VerifyMismatch naming the first address that did not take. The image holds the blocks as
+// read back afterwards.
+ConsoleOutcome writeMarkedBlocksAndReadBack(HeldRun& run);
+
 // Writes the backup's blocks back and reads them back, as writeRangeVerified does.
 ConsoleOutcome writeBackupVerified(HeldRun& run, const MemoryBackup& backup);
 

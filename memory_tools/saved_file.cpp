@@ -286,9 +286,8 @@ bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, std::u
 
 std::vector<std::uint8_t> savedFileBytes(const SavedFileMagic& magic, std::uint32_t version,
                                          std::span<const std::uint8_t> payload) {
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes(magic, magic + sizeof magic);
   bytes.reserve(kHeaderSize + payload.size() + kChecksumSize);
-  bytes.insert(bytes.end(), magic, magic + sizeof magic);
   putLittleEndian(bytes, version, 4);
   putLittleEndian(bytes, payload.size(), 8);
   bytes.insert(bytes.end(), payload.begin(), payload.end());

@@ -2,6 +2,7 @@
 // statuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -147,6 +148,82 @@ TEST(CliSet, FailedReadPassChangesNothing) {
   EXPECT_EQ(run.exitStatus, 4);
   EXPECT_EQ(run.err, "zekucode-cli: set: read pass, block 801F1200: READ DATA SUM ERR\n");
   EXPECT_TRUE(readFile(dir.file("ram")) == before);
+}
+
+// A block write the adapter acknowledges but does not store: a plain CODE SET cannot tell,
+// set --verify reads every written block back and names the first byte that did not take.
+TEST(CliSet, VerifyFindsAWriteThatDidNotTake) {
+  TempDir dir;
+  // Two blocks: 801F1234 and 801F1300; the second block write is the one dropped.
+  writeFile(dir.file("codes.cod"), "801F1234,1234\r\n301F1300,0077\r\n");
+  const struct {
+    std::vector<std::string> arguments;  // after --sim RAM
+    int status;
+    std::string err;
+    std::uint8_t at1300;  // the byte at 801F1300 afterwards
+  } rows[] = {
+      {{"--sim-fault", "write-drop:2", "set", "CODES"}, 0, "", 0x00},
+      {{"--sim-fault", "write-drop:2", "set", "CODES", "--verify"},
+       6,
+       "zekucode-cli: set: verify failed at 801F1300: wrote 77, read back 00\n",
+       0x00},
+      {{"set", "--verify", "CODES"}, 0, "", 0x77},
+      {{"-v", "set", "CODES", "--verify"},
+       0,
+       "zekucode-cli: set: 2 records, 2 blocks read and written and verified\n"
+       "zekucode-cli: set: virtual adapter: 2 block reads, 4 block writes, 5 exit commands, "
+       "0 protocol errors\n",
+       0x77},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.err);
+    std::filesystem::remove(dir.file("ram"));
+    std::vector<std::string> arguments = {"--sim", dir.file("ram")};
+    for (const std::string& argument : row.arguments) {
+      arguments.push_back(argument == "CODES" ? dir.file("codes.cod") : argument);
+    }
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.exitStatus, row.status);
+    if (row.err.rfind("zekucode-cli: set: 2 records", 0) == 0) {
+      EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+                row.err.substr(0, row.err.find('\n') + 1));
+    } else {
+      EXPECT_EQ(run.err, row.err);
+    }
+    const std::string memory = readFile(dir.file("ram"));
+    ASSERT_EQ(memory.size(), kMemoryImageSize);
+    EXPECT_EQ(static_cast<std::uint8_t>(memory[0x1F1300]), row.at1300);
+    EXPECT_EQ(memory.substr(0x1F1234, 2), "\x34\x12") << "the first block took";
+  }
+}
+
+// set -n: the read pass, then the blocks the write pass would write and the bytes the codes
+// would change, on stdout; nothing is written.
+TEST(CliSet, DryRunShowsWhatWouldChangeAndWritesNothing) {
+  TempDir dir;
+  Memory memory(kMemoryImageSize, '\0');
+  memory[0x1F1234] = '\x34';  // already as the code writes it: not a change
+  memory[0x1F1300] = '\x05';
+  writeFile(dir.file("ram"), memory);
+  writeFile(dir.file("codes.cod"), "801F1234,1234\r\n301F1300,0077\r\n");
+  const std::string trace = dir.file("trace");
+  for (const char* spelling : {"-n", "--dry-run"}) {
+    SCOPED_TRACE(spelling);
+    const CliRun run = runCli(
+        {"--sim", dir.file("ram"), "--trace", trace, "set", spelling, dir.file("codes.cod")});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "block 801F1200 would be written: 1 byte would change\n"
+              "  801F1235  00 -> 12\n"
+              "block 801F1300 would be written: 1 byte would change\n"
+              "  801F1300  05 -> 77\n");
+    EXPECT_EQ(run.err, "zekucode-cli: set: dry run: 2 blocks read, nothing written\n");
+    EXPECT_TRUE(readFile(dir.file("ram")) == memory) << "the dry run changed console memory";
+  }
+  const CliRun refused =
+      runCli({"--sim", dir.file("ram"), "set", "-n", dir.file("codes.cod"), "--every", "5"});
+  EXPECT_EQ(refused.exitStatus, 64);
+  EXPECT_NE(refused.err.find("set: -n writes nothing"), std::string::npos) << refused.err;
 }
 
 TEST(CliExitStatus, EachFailureHasItsStatusAndNamesWhatFailed) {

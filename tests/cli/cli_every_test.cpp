@@ -56,6 +56,30 @@ TEST(CliEvery, RepeatsUntilAStopSignalAndEndsWithTheLastRunsStatus) {
   }
 }
 
+// set --every --verify: a run whose write does not take says so, and the next run goes on
+// and puts the bytes in; the status is the last run's.
+TEST(CliEvery, ARunThatFailsToVerifyIsSaidAndTheNextRunGoesOn) {
+  TempDir dir;
+  writeFile(dir.file("codes.cod"), "301F1203,0012\r\n");
+  const pid_t child = startCli({"--sim", dir.file("ram"), "--sim-fault", "write-drop:1", "-v",
+                                "set", dir.file("codes.cod"), "--every", "1", "--verify"},
+                               dir.file("out"), dir.file("err"));
+  const bool secondRun =
+      waitUntil([&] { return readFile(dir.file("err")).find("set: run 2: ") != std::string::npos; },
+                kLongWait);
+  kill(child, SIGTERM);
+  const auto status = waitForExit(child, 20s);
+  ASSERT_TRUE(secondRun) << readFile(dir.file("err"));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << "the last run's status";
+  const std::string err = readFile(dir.file("err"));
+  EXPECT_NE(err.find("zekucode-cli: set: run 1 did not verify\n"
+                     "zekucode-cli: set: verify failed at 801F1203: wrote 12, read back 00\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(static_cast<std::uint8_t>(readFile(dir.file("ram"))[0x1F1203]), 0x12);
+}
+
 // 2047 copies 0xFF bytes apart: about two thousand blocks, one byte changed in each.
 constexpr std::uint32_t kStride = 0xFF;
 constexpr std::uint32_t kCopies = 0x7FF;
