@@ -23,14 +23,19 @@ std::string leftOutCount(std::uint32_t count) {
   return text;
 }
 
-// After a failed pass or check: the port's own reason (kExitIoError), or the exit status of
-// the adapter's failure.
+// Before the status text of a failed pass or check: the port's own reason, when the port
+// could not be used, since that is why the adapter did not answer.
+void sayPortReason(const ConsoleOutcome& outcome) {
+  if (outcome.portReason.empty()) return;
+  message("port %04X: %s", static_cast<unsigned>(appState.portBase & 0xFFFF),
+          outcome.portReason.c_str());
+}
+
+// After a failed pass or check: kExitIoError for a port that could not be used, or the exit
+// status of the adapter's failure.
 int failureExitStatus(const ConsoleOutcome& outcome) {
   const unsigned port = static_cast<unsigned>(appState.portBase & 0xFFFF);
-  if (!outcome.portReason.empty()) {
-    message("port %04X: %s", port, outcome.portReason.c_str());
-    return kExitIoError;
-  }
+  if (!outcome.portReason.empty()) return kExitIoError;
   if (port == 0) {
     message("the port text '%s' reads as port 0, which selects no port", appState.portText);
   }
@@ -67,12 +72,14 @@ int reportOutcome(const char* command, const ConsoleOutcome& outcome) {
       message("%s: %s", command, outcome.portReason.c_str());
       return kExitLockTimeout;
     case ConsoleResult::PassFailed:
+      sayPortReason(outcome);
       if (const char* text = statusText(outcome.status)) {
         message("%s: %s pass, block %08X: %s", command, outcome.pass,
                 static_cast<unsigned>(outcome.blockAddress), text);
       }
       return failureExitStatus(outcome);
     case ConsoleResult::CheckFailed:
+      sayPortReason(outcome);
       message("%s: port %04X: %s", command, static_cast<unsigned>(appState.portBase & 0xFFFF),
               statusText(outcome.status));
       return failureExitStatus(outcome);

@@ -26,12 +26,12 @@ class ProgressLine : public ConsoleEvents {
   Progress progress_;
 };
 
-// The exit status of a run's outcome, after its messages: a failed pass as
-// "COMMAND: NAME pass, block ADDRESS: STATUS TEXT", a failed check as "COMMAND: port PPPP:
-// STATUS TEXT", then the port's own reason if it has one (a port that could not be claimed is
-// a device error, not a silent adapter); a busy adapter as "COMMAND: REASON"
-// (kExitLockTimeout); a byte that did not take as "COMMAND: verify failed at ADDRESS: wrote
-// XX, read back YY" (kExitVerifyFailed). kExitOk for an outcome that is Ok.
+// The exit status of a run's outcome, after its messages: the port's own reason first if it
+// has one ("COMMAND: port PPPP: REASON"; a port that could not be claimed is a device error,
+// kExitIoError, not a silent adapter), then a failed pass as "COMMAND: NAME pass, block
+// ADDRESS: STATUS TEXT" or a failed check as "COMMAND: port PPPP: STATUS TEXT"; a busy adapter as
+// "COMMAND: REASON" (kExitLockTimeout); a byte that did not take as "COMMAND: verify failed at
+// ADDRESS: wrote XX, read back YY" (kExitVerifyFailed). kExitOk for an outcome that is Ok.
 int reportOutcome(const char* command, const ConsoleOutcome& outcome);
 
 // "" for one, "s" otherwise.

@@ -168,4 +168,18 @@ TEST(CliUsage, MessagesNameTheCommandAndUsageErrorsItsHelp) {
   }
 }
 
+// A port that cannot be used: why (the device's own reason) comes first, then the status text
+// the adapter check gives, and the exit status is that of an I/O error. No test machine has a
+// port at 3BC.
+TEST(CliUsage, APortThatCannotBeOpenedSaysWhyBeforeTheStatus) {
+  const CliRun run = runCli({"--port", "3BC", "check"});
+  EXPECT_EQ(run.exitStatus, 74);
+  const std::size_t lineEnd = run.err.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << run.err;
+  const std::string why = run.err.substr(0, lineEnd + 1);
+  EXPECT_EQ(why.rfind("zekucode-cli: check: port 03BC: ", 0), 0u) << run.err;
+  EXPECT_EQ(why.find("ERR NO RESPONSE"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.substr(lineEnd + 1), "zekucode-cli: check: port 03BC: ERR NO RESPONSE\n");
+}
+
 }  // namespace
