@@ -3,6 +3,7 @@
 // conversations, failures named by pass and block, and the search steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -156,6 +157,53 @@ TEST(ConsoleAccessTest, AWriteThatDoesNotTakeNamesItsFirstAddress) {
   EXPECT_EQ(outcome.mismatchAddress, 0x80002100u);
   EXPECT_EQ(outcome.wrote, 0x5A);
   EXPECT_NE(outcome.readBack, 0x5A);
+}
+
+// CODE SET with a verified write catches the block write that does not take, which the plain
+// write (the window's) cannot; the dry run reads, tells the changes and writes nothing.
+TEST(ConsoleAccessTest, CodeSetVerifiedAndDryRun) {
+  // 801F1234 and 801F1300: two blocks.
+  const char* codes = "801F1234,1234\r\n301F1300,0077\r\n";
+  {
+    VirtualConsole console;
+    console.adapter->setFault(fault("write-drop:2"));
+    planCodeSet(codes);
+    EXPECT_TRUE(console.held([](HeldRun& run) { return runPlannedCodeSet(run); }).ok());
+  }
+  {
+    VirtualConsole console;
+    console.adapter->setFault(fault("write-drop:2"));
+    planCodeSet(codes);
+    const ConsoleOutcome outcome = console.held(
+        [](HeldRun& run) { return runPlannedCodeSet(run, {}, CodeSetWrite::Verified); });
+    ASSERT_EQ(outcome.result, ConsoleResult::VerifyMismatch);
+    EXPECT_EQ(outcome.mismatchAddress, 0x801F1300u);
+    EXPECT_EQ(outcome.wrote, 0x77);
+  }
+  VirtualConsole console;
+  const std::vector<std::uint8_t> before(console.adapter->memory(),
+                                         console.adapter->memory() + kMemoryImageSize);
+  const std::uint32_t writesBefore = console.adapter->completedBlockWrites();
+  planCodeSet(codes);
+  std::vector<ByteChange> changes;
+  ASSERT_TRUE(console.held([&](HeldRun& run) { return dryRunPlannedCodeSet(run, changes); }).ok());
+  EXPECT_EQ(console.adapter->completedBlockWrites(), writesBefore) << "a dry run wrote";
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), console.adapter->memory()));
+  // Each byte the codes set, as the pattern had it and as the codes leave it, where they differ.
+  std::vector<ByteChange> expected;
+  for (const auto& [offset, value] :
+       {std::pair{0x1F1234u, 0x34}, {0x1F1235u, 0x12}, {0x1F1300u, 0x77}}) {
+    if (before[offset] != value) {
+      expected.push_back(
+          {kConsoleMemoryBase + offset, before[offset], static_cast<std::uint8_t>(value)});
+    }
+  }
+  ASSERT_EQ(changes.size(), expected.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    EXPECT_EQ(changes[i].address, expected[i].address);
+    EXPECT_EQ(changes[i].before, expected[i].before);
+    EXPECT_EQ(changes[i].after, expected[i].after);
+  }
 }
 
 TEST(ConsoleAccessTest, AFailedPassNamesThePassAndTheBlock) {
