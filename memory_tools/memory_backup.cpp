@@ -70,6 +70,11 @@ bool parsePayload(const std::vector<std::uint8_t>& payload, MemoryBackup& backup
 
 std::vector<std::uint8_t> payloadOfMarkedBlocks() {
   std::vector<std::uint8_t> payload;
+  std::size_t marked = 0;
+  for (std::size_t block = 0; block < kBlockCount; ++block) {
+    if (appState.dirtyBlockMap[block] != 0) ++marked;
+  }
+  payload.reserve(marked * kRecordBytes);
   for (std::size_t block = 0; block < kBlockCount; ++block) {
     if (appState.dirtyBlockMap[block] == 0) continue;
     putAddress(payload, static_cast<std::uint32_t>(kConsoleMemoryBase + block * kBlockSize));

@@ -40,6 +40,7 @@ class Writer {
   void raw(const std::uint8_t* data, std::size_t size) {
     out_.insert(out_.end(), data, data + size);
   }
+  void reserve(std::size_t size) { out_.reserve(size); }
   std::vector<std::uint8_t> take() { return std::move(out_); }
 
  private:
@@ -139,14 +140,19 @@ std::vector<std::uint8_t> encodeSearchSession(const SearchSession& session) {
 
   const std::vector<bool> inUse = session.blocksInUse();
   const std::size_t words = session.wordsPerBlock();
-  out.number(static_cast<std::uint64_t>(std::count(inUse.begin(), inUse.end(), true)), 4);
+  const auto blocksInUse = static_cast<std::size_t>(std::count(inUse.begin(), inUse.end(), true));
+  // The blocks as they are at least, so that the payload grows once.
+  out.reserve(64 + blocksInUse * (4 + words * 8 + kBlockSize));
+  out.number(blocksInUse, 4);
   for (std::size_t block = 0; block < kBlockCount; ++block) {
     if (!inUse[block]) continue;
     const std::uint8_t* first = session.firstScan().data() + block * kBlockSize;
     const std::uint8_t* last = session.lastScan().data() + block * kBlockSize;
     std::uint64_t differs[4] = {};
     std::uint64_t count = 0;
-    for (std::size_t at = 0; at < kBlockSize; ++at) {
+    // Most blocks' last scan is their first: one comparison tells.
+    const bool same = std::memcmp(first, last, kBlockSize) == 0;
+    for (std::size_t at = 0; !same && at < kBlockSize; ++at) {
       if (first[at] != last[at]) {
         differs[at / 64] |= std::uint64_t{1} << (at % 64);
         ++count;
