@@ -66,10 +66,19 @@ int closeFile(int fd) {
 
 bool giveName(const std::string& from, const std::string& to, bool replace) {
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (MoveFileExA(from.c_str(), to.c_str(), flags)) return true;
-  const DWORD error = GetLastError();
-  errno = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EACCES;
-  return false;
+  // A file that another process has open for a moment (a reader that has just let go of it, a
+  // virus scanner) cannot be replaced until it closes it: a few short tries.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), flags)) return true;
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    if (held && attempt < 20) {
+      Sleep(50);
+      continue;
+    }
+    errno = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EACCES;
+    return false;
+  }
 }
 
 // MoveFileEx's write-through already put the new name on the disk.
