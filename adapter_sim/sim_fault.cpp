@@ -1,5 +1,7 @@
 // Fault names as the -sim programs and the command-line tool take them from outside.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "adapter_sim/virtual_adapter.h"
 #include "common/number_text.h"
@@ -12,24 +14,44 @@ struct FaultName {
   const char* name;
   SimFault::Kind kind;
   CountRule count;
+  const char* countName;  // how the help texts call the count
 };
 
+// The one list of fault names: the parser, the error message and every help text use it.
 constexpr FaultName kFaultNames[] = {
-    {"none", SimFault::Kind::None, CountRule::None},
-    {"silent", SimFault::Kind::Silent, CountRule::None},
-    {"stuck", SimFault::Kind::Stuck, CountRule::None},
-    {"status-ff", SimFault::Kind::StatusAllOnes, CountRule::None},
-    {"bad-preamble", SimFault::Kind::BadPreamble, CountRule::Optional},
-    {"read-sum", SimFault::Kind::ReadChecksum, CountRule::Optional},
-    {"write-sum", SimFault::Kind::WriteChecksum, CountRule::Optional},
-    {"no-game", SimFault::Kind::NoGame, CountRule::None},
-    {"break", SimFault::Kind::LinkBreak, CountRule::Required},
-    {"write-drop", SimFault::Kind::WriteDrop, CountRule::Required},
+    {"none", SimFault::Kind::None, CountRule::None, ""},
+    {"silent", SimFault::Kind::Silent, CountRule::None, ""},
+    {"stuck", SimFault::Kind::Stuck, CountRule::None, ""},
+    {"status-ff", SimFault::Kind::StatusAllOnes, CountRule::None, ""},
+    {"bad-preamble", SimFault::Kind::BadPreamble, CountRule::Optional, "N"},
+    {"read-sum", SimFault::Kind::ReadChecksum, CountRule::Optional, "N"},
+    {"write-sum", SimFault::Kind::WriteChecksum, CountRule::Optional, "N"},
+    {"no-game", SimFault::Kind::NoGame, CountRule::None, ""},
+    {"break", SimFault::Kind::LinkBreak, CountRule::Required, "K"},
+    {"write-drop", SimFault::Kind::WriteDrop, CountRule::Required, "N"},
 };
 
-constexpr const char* kKnownNames =
-    "none, silent, stuck, status-ff, bad-preamble[:N], read-sum[:N], write-sum[:N], no-game, "
-    "break:K, write-drop:N";
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about some concatenations at -O3.
+std::string formOf(const FaultName& entry) {
+  std::string form = entry.name;
+  switch (entry.count) {
+    case CountRule::None:
+      break;
+    case CountRule::Optional:
+      form.append("[:").append(entry.countName).append("]");
+      break;
+    case CountRule::Required:
+      form.append(":").append(entry.countName);
+      break;
+  }
+  return form;
+}
+
+std::string knownNames() {
+  std::string names = "none";
+  for (const std::string& form : simFaultForms()) names.append(", ").append(form);
+  return names;
+}
 
 // Decimal digits only, below the value that stands for "unlimited".
 bool readCount(const char* text, std::uint32_t& count) {
@@ -71,6 +93,35 @@ bool parseSimFault(const char* text, SimFault& fault, std::string& error) {
     fault = parsed;
     return true;
   }
-  error = "unknown fault '" + std::string(text) + "' (known: " + kKnownNames + ")";
+  error = "unknown fault '" + std::string(text) + "' (known: " + knownNames() + ")";
   return false;
+}
+
+std::vector<std::string> simFaultForms() {
+  std::vector<std::string> forms;
+  for (const FaultName& entry : kFaultNames) {
+    if (entry.kind != SimFault::Kind::None) forms.push_back(formOf(entry));
+  }
+  return forms;
+}
+
+std::string simFaultHelpText(std::size_t firstColumn, std::size_t indent, std::size_t width) {
+  const std::vector<std::string> forms = simFaultForms();
+  std::string text;
+  std::size_t column = firstColumn;
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    std::string word = forms[i];
+    if (i + 1 < forms.size()) word += ',';
+    if (i != 0 && column + 1 + word.size() > width) {
+      text += '\n';
+      text.append(indent, ' ');
+      column = indent;
+    } else if (i != 0) {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+  }
+  return text;
 }

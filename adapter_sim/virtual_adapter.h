@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "adapter_link/port_device.h"
 #include "common/app_state.h"
@@ -31,6 +32,15 @@ struct SimFault {
 // Reads a fault name as above ("" and "none" give Kind::None). False, with a message that
 // names the bad text, for an unknown name or a bad count.
 bool parseSimFault(const char* text, SimFault& fault, std::string& error);
+
+// Every fault as the help texts and the manual pages give it ("silent", "bad-preamble[:N]",
+// "break:K", ...), "none" left out, in the order parseSimFault knows them.
+std::vector<std::string> simFaultForms();
+
+// The forms joined by ", " for a --help text: the first line goes on after `firstColumn`
+// columns already used, later lines begin with `indent` blanks, and no line is longer than
+// `width` columns unless a single form is. No line break at the end.
+std::string simFaultHelpText(std::size_t firstColumn, std::size_t indent, std::size_t width);
 
 class VirtualAdapter : public PortDevice {
  public:

@@ -119,7 +119,7 @@ void parseBesidePlainLoop(benchmark::State& state, const std::string& text) {
   std::memcpy(appState.codeText, text.c_str(), text.size() + 1);
   static PlainResult plain;
   std::memset(&plain, 0, sizeof plain);
-  std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
+  clearDirtyBlockMap();
   ParseReport report = parseCodeText();
   plainParse(appState.codeText, plain);
   if (appState.codeTable.count != plain.table.count ||

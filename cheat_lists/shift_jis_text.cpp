@@ -8,9 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <iconv.h>
-
-#include <cerrno>
+#include "common/iconv_converter.h"
 #endif
 
 namespace {
@@ -79,46 +77,6 @@ std::string narrow(UINT codePage, const std::wstring& text, const char* defaultC
 
 #else
 
-class Converter {
- public:
-  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (usable()) iconv_close(handle_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool usable() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts all of `input`; at a sequence it cannot convert, `skip(rest)` says how many bytes
-  // to pass over and a '?' is written for them.
-  template <typename Skip>
-  std::string convert(std::string_view input, Skip skip) const {
-    std::string out;
-    out.reserve(input.size() * 2);
-    char* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    char chunk[512];
-    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-    while (inLeft > 0) {
-      char* outPtr = chunk;
-      std::size_t outLeft = sizeof chunk;
-      const std::size_t result = iconv(handle_, &in, &inLeft, &outPtr, &outLeft);
-      out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
-      if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-        const std::size_t passed = std::min(inLeft, std::max<std::size_t>(1, skip({in, inLeft})));
-        out += '?';
-        in += passed;
-        inLeft -= passed;
-        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-      }
-    }
-    return out;
-  }
-
- private:
-  iconv_t handle_;
-};
-
 #endif
 
 }  // namespace
@@ -148,9 +106,10 @@ std::string utf8ToShiftJis(std::string_view utf8) {
   return narrow(kShiftJisCodePage, wide(CP_UTF8, clean, 0), "?");
 #else
   // One conversion state per call: the workbench converts from several threads.
-  const Converter converter("CP932", "UTF-8");
+  const IconvConverter converter("CP932", "UTF-8");
   if (!converter.usable()) return std::string(utf8);
-  return converter.convert(utf8, [](std::string_view rest) { return utf8SequenceLength(rest); });
+  return converter.convertReplacing(utf8, "?",
+                                    [](std::string_view rest) { return utf8SequenceLength(rest); });
 #endif
 }
 
@@ -159,8 +118,8 @@ std::string shiftJisToUtf8(std::string_view shiftJis) {
 #ifdef _WIN32
   return narrow(CP_UTF8, wide(kShiftJisCodePage, shiftJis, 0), nullptr);
 #else
-  const Converter converter("UTF-8", "CP932");
+  const IconvConverter converter("UTF-8", "CP932");
   if (!converter.usable()) return std::string(shiftJis);
-  return converter.convert(shiftJis, [](std::string_view) { return std::size_t{1}; });
+  return converter.convertReplacing(shiftJis, "?", [](std::string_view) { return std::size_t{1}; });
 #endif
 }

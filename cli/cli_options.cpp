@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "adapter_sim/virtual_adapter.h"
 #include "common/app_state.h"
 #include "common/default_port.h"
 #include "common/number_text.h"
@@ -48,10 +49,15 @@ const char* const kUsageTail =
     "                   on Linux also a port's device, /dev/parportN (see ports)\n"
     "  --sim RAMFILE    use the virtual adapter; RAMFILE is its 2 MiB console memory,\n"
     "                   created zero-filled when missing, shared run by run with other\n"
-    "                   processes on the same file\n"
-    "  --sim-fault NAME make the virtual adapter misbehave: silent, stuck, status-ff,\n"
-    "                   bad-preamble[:N], read-sum[:N], write-sum[:N], no-game, break:K,\n"
-    "                   write-drop:N (the N-th block write acknowledged, not stored)\n"
+    "                   processes on the same file\n";
+
+// The fault names come from their table, so this list is never behind it.
+const char* const kFaultLead = "  --sim-fault NAME make the virtual adapter misbehave: ";
+constexpr std::size_t kOptionTextColumn = 19;
+constexpr std::size_t kUsageWidth = 84;
+
+const char* const kUsageTailAfterFaults =
+    " (the N-th block write acknowledged, not stored)\n"
     "  --trace FILE     write every port register access to FILE (R|W PORT VALUE)\n"
     "  -v               counts and summaries on stderr (anywhere on the line)\n"
     "  -q               no progress line and no notes on stderr (anywhere on the line);\n"
@@ -274,7 +280,9 @@ std::string usageText() {
     }
     text += synopsis + indentedSummary(command->summary, kSummaryColumn) + "\n";
   }
-  return text + kUsageTail;
+  return text + kUsageTail + kFaultLead +
+         simFaultHelpText(std::strlen(kFaultLead), kOptionTextColumn, kUsageWidth) +
+         kUsageTailAfterFaults;
 }
 
 std::string commandHelpText(const CliCommand& command) {

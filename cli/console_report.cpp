@@ -95,10 +95,6 @@ int reportOutcome(const char* command, const ConsoleOutcome& outcome) {
   return kExitIoError;
 }
 
-const char* plural(std::uint32_t count) {
-  return count == 1 ? "" : "s";
-}
-
 void reportLeftOut(const char* command, const ParseReport& report) {
   if (report.droppedOverTableLimit != 0 || report.droppedOverAddressLimit != 0) {
     message(

@@ -34,8 +34,5 @@ class ProgressLine : public ConsoleEvents {
 // ADDRESS: wrote XX, read back YY" (kExitVerifyFailed). kExitOk for an outcome that is Ok.
 int reportOutcome(const char* command, const ConsoleOutcome& outcome);
 
-// "" for one, "s" otherwise.
-const char* plural(std::uint32_t count);
-
 // Says on stderr what the parse left out, if anything.
 void reportLeftOut(const char* command, const ParseReport& report);

@@ -10,6 +10,7 @@
 #include "cli/cli_messages.h"
 #include "cli/standard_streams.h"
 #include "common/app_state.h"
+#include "common/number_text.h"
 #include "memory_tools/code_convert.h"
 
 namespace {
@@ -37,7 +38,7 @@ int runConvert(const char* path, const char* outPath) {
     return kExitCannotCreate;
   }
   note("convert: %u line%s rewritten", static_cast<unsigned>(converted.linesRewritten),
-       converted.linesRewritten == 1 ? "" : "s");
+       plural(converted.linesRewritten));
   return kExitOk;
 }
 

@@ -9,6 +9,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/standard_streams.h"
+#include "common/number_text.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int runExport(const ExportArguments& arguments) {
   if (written != kExitOk) return written;
   for (const std::string& note : exported.notes) message("export: %s", note.c_str());
   note("export: %u cheat%s written as a %s list", static_cast<unsigned>(exported.cheatsWritten),
-       exported.cheatsWritten == 1 ? "" : "s", cheatListFormatName(arguments.to));
+       plural(exported.cheatsWritten), cheatListFormatName(arguments.to));
   return kExitOk;
 }
 

@@ -1,6 +1,5 @@
 // parse FILE: the records the code file yields, one "type address value" line each, with no
 // adapter.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -8,8 +7,10 @@
 #include "cli/cli_messages.h"
 #include "cli/code_file.h"
 #include "cli/console_report.h"
+#include "cli/standard_streams.h"
 #include "code_list/code_text_parser.h"
 #include "common/app_state.h"
+#include "common/number_text.h"
 #include "console_access/console_session.h"
 
 namespace {
@@ -26,8 +27,7 @@ int runParse(const char* codeFile, const CommandContext& context) {
     std::printf("%02X %06X %04X\n", static_cast<unsigned>(record.type),
                 static_cast<unsigned>(record.address), static_cast<unsigned>(record.value));
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    message("parse: cannot write the records: %s", std::strerror(errno));
+  if (!flushStandardOutput("the records", "parse")) {
     return kExitIoError;
   }
   const bool leftOut = report.droppedOverTableLimit != 0 || report.droppedOverAddressLimit != 0;

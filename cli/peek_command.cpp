@@ -1,6 +1,5 @@
 // peek ADDRESS [--size 8|16|32]: one value of console memory, read with its block, printed in
 // hex.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -9,7 +8,9 @@
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
+#include "cli/standard_streams.h"
 #include "common/app_state.h"
+#include "common/little_endian.h"
 #include "console_access/memory_access.h"
 
 namespace {
@@ -30,13 +31,9 @@ int runPeek(const PeekArguments& peek, CommandContext& context) {
     return reportOutcome("peek", outcome);
   }
   // Console memory is little-endian.
-  std::uint32_t value = 0;
-  for (std::uint32_t i = bytes; i-- > 0;) {
-    value = value << 8 | littleEndian[i];
-  }
+  const auto value = static_cast<std::uint32_t>(getLittleEndian(littleEndian, bytes));
   std::printf("0x%0*X\n", static_cast<int>(bytes * 2), static_cast<unsigned>(value));
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    message("peek: cannot write the value: %s", std::strerror(errno));
+  if (!flushStandardOutput("the value", "peek")) {
     return kExitIoError;
   }
   return kExitOk;

@@ -7,6 +7,7 @@
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
 #include "common/app_state.h"
+#include "common/little_endian.h"
 #include "console_access/memory_access.h"
 
 namespace {
@@ -21,9 +22,7 @@ int runPoke(const PokeArguments& poke, CommandContext& context) {
   ProgressLine progress;
   const std::uint32_t bytes = poke.bits / 8;
   std::uint8_t littleEndian[4] = {};
-  for (std::uint32_t i = 0; i < bytes; ++i) {
-    littleEndian[i] = static_cast<std::uint8_t>(poke.value >> (8 * i));
-  }
+  putLittleEndian(littleEndian, poke.value, bytes);
   const MemoryRange range{poke.address - kConsoleMemoryBase, bytes};
   const ConsoleOutcome outcome = context.session->console.runHeld(progress, [&](HeldRun& run) {
     return writeRangeVerified(run, range, std::span<const std::uint8_t>(littleEndian, bytes));

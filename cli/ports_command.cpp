@@ -1,12 +1,12 @@
 // ports: the parallel ports this machine has, for finding the address or device to give
 // --port (a card's port may sit at an odd address such as D010).
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
+#include "cli/standard_streams.h"
 #include "platform/port_names.h"
 
 namespace {
@@ -14,8 +14,7 @@ namespace {
 int runPorts(CommandContext&) {
   const std::string report = describePlatformPorts();
   std::fputs(report.c_str(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    message("ports: cannot write the list: %s", std::strerror(errno));
+  if (!flushStandardOutput("the list", "ports")) {
     return kExitIoError;
   }
   return kExitOk;

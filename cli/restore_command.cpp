@@ -8,6 +8,7 @@
 #include "cli/console_report.h"
 #include "cli/standard_streams.h"
 #include "common/app_state.h"
+#include "common/number_text.h"
 #include "console_access/memory_access.h"
 #include "memory_tools/memory_backup.h"
 

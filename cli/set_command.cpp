@@ -16,6 +16,7 @@
 #include "cli/standard_streams.h"
 #include "cli/stop_request.h"
 #include "common/app_state.h"
+#include "common/number_text.h"
 #include "console_access/code_set_run.h"
 #include "memory_tools/memory_backup.h"
 

@@ -28,9 +28,14 @@ void takeClosedStandardDescriptors() {
 #endif
 }
 
-bool flushStandardOutput(const char* what) {
+bool flushStandardOutput(const char* what, const char* command) {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
-  message("cannot write %s to stdout: %s", what, std::strerror(errno));
+  const int error = errno;
+  if (command != nullptr) {
+    message("%s: cannot write %s to stdout: %s", command, what, std::strerror(error));
+  } else {
+    message("cannot write %s to stdout: %s", what, std::strerror(error));
+  }
   return false;
 }
 

@@ -18,9 +18,10 @@
 // to a closed stdout fails as it should, and no file of ours lands there. Called first of all.
 void takeClosedStandardDescriptors();
 
-// Flushes stdout; false, after a message naming what was being written, when it cannot be
-// written.
-bool flushStandardOutput(const char* what);
+// Flushes stdout; false, after a message naming what was being written ("COMMAND: cannot
+// write WHAT to stdout: REASON", without "COMMAND: " when command is nullptr), when it cannot
+// be written.
+bool flushStandardOutput(const char* what, const char* command = nullptr);
 
 // "-": standard input as a FILE, standard output as an OUT.
 bool isStandardStream(const char* path);

@@ -12,17 +12,8 @@
 
 namespace {
 
-constexpr std::size_t kWindowLength = 13;
-constexpr std::size_t kTypeOffset = 0;
-constexpr std::size_t kTypeLength = 2;
-constexpr std::size_t kAddressOffset = 2;
-constexpr std::size_t kAddressLength = 6;
-constexpr std::size_t kSeparatorOffset = 8;
-constexpr std::size_t kValueOffset = 9;
-constexpr std::size_t kValueLength = 4;
-constexpr char kSeparator = ',';
+using namespace code_line;
 
-constexpr std::uint32_t kRepeaterType = 0x50;
 constexpr std::uint32_t kAddressLimit = static_cast<std::uint32_t>(kMemoryImageSize);
 
 // The code text as the parser sees it. Everything at or after the first NUL reads as NUL:

@@ -4,6 +4,23 @@
 #include <cstddef>
 #include <cstdint>
 
+// The code line: a window of 13 characters, "TTAAAAAA,VVVV" (two type digits, six address
+// digits, the separator, four value digits); the parser reads it and the tools that explain
+// or rewrite code lines lay it out from here.
+namespace code_line {
+inline constexpr std::size_t kWindowLength = 13;
+inline constexpr std::size_t kTypeOffset = 0;
+inline constexpr std::size_t kTypeLength = 2;
+inline constexpr std::size_t kAddressOffset = 2;
+inline constexpr std::size_t kAddressLength = 6;
+inline constexpr std::size_t kSeparatorOffset = 8;
+inline constexpr std::size_t kValueOffset = 9;
+inline constexpr std::size_t kValueLength = 4;
+inline constexpr char kSeparator = ',';
+// The type whose record repeats the code after it.
+inline constexpr std::uint32_t kRepeaterType = 0x50;
+}  // namespace code_line
+
 // What a parse left out of the table, for callers that can tell the user.
 struct ParseReport {
   std::uint32_t droppedOverTableLimit;    // records past the 8000th
@@ -23,6 +40,8 @@ struct CodeWindowReading {
   ParseReport leftOut;  // what this line alone lost to the limits
 };
 
+// Told each code window as parseCodeText reads it, in text order, after its records are in the
+// table; for tools that explain a parse (lint). It must not change appState.
 class CodeWindowObserver {
  public:
   virtual ~CodeWindowObserver() = default;

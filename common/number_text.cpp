@@ -56,3 +56,7 @@ bool readStrictDecimal(std::string_view text, std::uint32_t& value) {
   value = result;
   return true;
 }
+
+const char* plural(std::uint64_t count) {
+  return count == 1 ? "" : "s";
+}

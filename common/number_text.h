@@ -16,3 +16,6 @@ std::uint32_t readNumberText(const char* text, int base, const char** end = null
 // The whole text as a decimal number of at most 32 bits: digits only, no sign, no blanks,
 // not empty. False, with value untouched, otherwise.
 bool readStrictDecimal(std::string_view text, std::uint32_t& value);
+
+// The ending of a counted noun in a message: "" for one, "s" otherwise.
+const char* plural(std::uint64_t count);

@@ -1,5 +1,6 @@
 // The dialog "DIALOG1" as data: the template's properties and its 15 controls in template
-// order. The Win32 resource script and the Linux window are both built from this table.
+// order. The Linux window is built from this table; the Win32 resource script is written by
+// hand and a test holds it to the table.
 #pragma once
 
 #include <array>
@@ -81,4 +82,6 @@ struct DialogTemplateDefinition {
 
 extern const DialogTemplateDefinition kDialogTemplate;
 
+// The control with this id; nullptr for an id no control has, and for the id the unaddressed
+// static texts share (it names none of them).
 const ControlDefinition* findControl(int id);

@@ -15,4 +15,6 @@ inline constexpr std::size_t kFormatLimit = 1024;
 std::size_t formatWithTexts(char* out, std::size_t limit, const char* format, const char* first,
                             const char* second);
 
+// HELP: the help text, with the program's name and version, in a message box on its own
+// (no owner), in appState.fileText meanwhile; returns once the box is closed.
 void showHelp();

@@ -27,5 +27,10 @@ int programEntry(const char* commandLine, const char* fileToOpen = nullptr);
 // returns the text after it and its blanks; without the option, returns commandLine itself.
 const char* splitOpenOption(const char* commandLine, char* file, std::size_t fileSize);
 
+// The dialog procedure: WM_INITDIALOG sets up the fields (and opens the file named at start)
+// and checks the adapter; CODE SET and timer 1110 run CODE SET; the other buttons run their
+// commands; IDCANCEL ends the dialog with 0. Returns 0 for every message, as a procedure does
+// for what it leaves to the dialog manager; to WM_INITDIALOG that 0 also says not to set the
+// default focus.
 std::intptr_t mainDialogProc(DialogHandle dialog, std::uint32_t message, std::uintptr_t wParam,
                              std::intptr_t lParam);

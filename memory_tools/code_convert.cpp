@@ -1,6 +1,7 @@
 // convert: the blank run after the eight type and address digits becomes one comma.
 #include "memory_tools/code_convert.h"
 
+#include "code_list/code_text_parser.h"
 #include "memory_tools/code_line_forms.h"
 
 namespace {
@@ -20,7 +21,7 @@ ConvertedText convertBlankSeparatedCodes(std::string_view text) {
       continue;
     }
     converted.text += whole.substr(0, kSeparatorColumn);
-    converted.text += ',';
+    converted.text += code_line::kSeparator;
     converted.text += whole.substr(kSeparatorColumn + blanks);
     ++converted.linesRewritten;
   }

@@ -1,10 +1,12 @@
 // Line splitting and the near-miss forms of a code line, shared by lint and convert.
 #include "memory_tools/code_line_forms.h"
 
+#include "code_list/code_text_parser.h"
+
 namespace {
 
-constexpr std::size_t kTypeAndAddressDigits = 8;
-constexpr std::size_t kValueDigits = 4;
+constexpr std::size_t kTypeAndAddressDigits = code_line::kSeparatorOffset;
+constexpr std::size_t kValueDigits = code_line::kValueLength;
 constexpr std::size_t kLeastCodeLikeDigits = 6;
 
 bool isBlank(char c) {
@@ -58,7 +60,7 @@ std::size_t codeLikeCommaColumn(std::string_view line) {
   const std::size_t digits = hexRunLength(line, digitsStart);
   if (digits < kLeastCodeLikeDigits) return std::string_view::npos;
   const std::size_t comma = digitsStart + digits + blankRunLength(line, digitsStart + digits);
-  if (comma >= line.size() || line[comma] != ',') return std::string_view::npos;
+  if (comma >= line.size() || line[comma] != code_line::kSeparator) return std::string_view::npos;
   if (comma + 1 >= line.size() || !isHexDigit(line[comma + 1])) return std::string_view::npos;
   return comma;
 }

@@ -10,21 +10,22 @@
 #include "code_list/code_interpreter.h"
 #include "code_list/code_text_parser.h"
 #include "common/app_state.h"
+#include "common/number_text.h"
 #include "memory_tools/code_line_forms.h"
 
 namespace {
 
-constexpr std::size_t kWindowLength = 13;
-constexpr std::uint32_t kRepeaterType = 0x50;
+using code_line::kRepeaterType;
+using code_line::kWindowLength;
 
 struct Field {
   const char* name;
   std::size_t offset;
   std::size_t length;
 };
-constexpr Field kTypeField = {"type", 0, 2};
-constexpr Field kAddressField = {"address", 2, 6};
-constexpr Field kValueField = {"value", 9, 4};
+constexpr Field kTypeField = {"type", code_line::kTypeOffset, code_line::kTypeLength};
+constexpr Field kAddressField = {"address", code_line::kAddressOffset, code_line::kAddressLength};
+constexpr Field kValueField = {"value", code_line::kValueOffset, code_line::kValueLength};
 
 class WindowRecorder : public CodeWindowObserver {
  public:
@@ -39,10 +40,6 @@ std::string format(const char* pattern, Numbers... numbers) {
   std::string text(static_cast<std::size_t>(length), '\0');
   std::snprintf(text.data(), text.size() + 1, pattern, numbers...);
   return text;
-}
-
-const char* plural(std::uint32_t count) {
-  return count == 1 ? "" : "s";
 }
 
 // A field's characters as the user would type them, with line breaks and controls spelled out.
@@ -140,9 +137,10 @@ class Linter {
     const std::string readFrom =
         column == 0 ? std::string()
                     : format(" from column %u on", static_cast<unsigned>(column + 1));
-    add(line, format("looks like a code but is not read: line %u%s is shorter than 13 "
+    add(line, format("looks like a code but is not read: line %u%s is shorter than %u "
                      "characters, so its code window runs into this line",
-                     static_cast<unsigned>(windowLine + 1), readFrom.c_str()));
+                     static_cast<unsigned>(windowLine + 1), readFrom.c_str(),
+                     static_cast<unsigned>(kWindowLength)));
   }
 
   // The parser passes over the one character after the CR or LF that ends a line; a line
@@ -181,8 +179,9 @@ class Linter {
     const std::size_t comma = codeLikeCommaColumn(chars);
     if (comma != std::string_view::npos) {
       add(line, format("looks like a code but is read as a comment: its comma is at column %u, "
-                       "not 9 (two type digits and six address digits come before it)",
-                       static_cast<unsigned>(comma + 1)));
+                       "not %u (two type digits and six address digits come before it)",
+                       static_cast<unsigned>(comma + 1),
+                       static_cast<unsigned>(code_line::kSeparatorOffset + 1)));
     }
   }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/little_endian.h"
+
 namespace {
 
 constexpr SavedFileMagic kBackupMagic = {'Z', 'K', 'M', 'E', 'M', 'B', 'A', 'K'};
@@ -14,15 +16,11 @@ constexpr std::size_t kRecordBytes = kAddressBytes + kBlockSize;
 constexpr std::uint64_t kLargestBackupPayload = kBlockCount * kRecordBytes;
 
 void putAddress(std::vector<std::uint8_t>& out, std::uint32_t address) {
-  for (std::size_t i = 0; i < kAddressBytes; ++i) {
-    out.push_back(static_cast<std::uint8_t>(address >> (8 * i)));
-  }
+  appendLittleEndian(out, address, kAddressBytes);
 }
 
 std::uint32_t getAddress(const std::uint8_t* in) {
-  std::uint32_t address = 0;
-  for (std::size_t i = 0; i < kAddressBytes; ++i) address |= std::uint32_t{in[i]} << (8 * i);
-  return address;
+  return static_cast<std::uint32_t>(getLittleEndian(in, kAddressBytes));
 }
 
 std::string hexAddress(std::uint32_t address) {

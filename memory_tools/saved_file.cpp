@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "common/little_endian.h"
 #include "common/pending_file.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +21,21 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 8 + 4 + 8;
 constexpr std::size_t kChecksumSize = 4;
+// The most that fields of a later format may add after the payload.
+constexpr std::size_t kLargestLaterFields = 1 << 20;
+
+// The version field: the writer's format version in the low 16 bits, the oldest version that
+// reads the file in the high 16; 0 there (every file before the split) means the writer's own.
+std::uint32_t versionField(const SavedFormat& format) {
+  const std::uint32_t oldest = format.oldestReader == format.version ? 0 : format.oldestReader;
+  return format.version | oldest << 16;
+}
+
+SavedFormat formatOf(std::uint32_t field) {
+  const std::uint32_t version = field & 0xFFFF;
+  const std::uint32_t oldest = field >> 16;
+  return {version, oldest == 0 ? version : oldest};
+}
 
 // Table k gives the CRC of a byte followed by k zero bytes, so that sixteen bytes are taken in
 // one step of sixteen independent look-ups (the sliced table method) instead of sixteen
@@ -102,16 +118,6 @@ bool canFoldCrc() {
   return can;
 }
 #endif
-
-void putLittleEndian(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-std::uint64_t getLittleEndian(const std::uint8_t* in, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < bytes; ++i) value |= std::uint64_t{in[i]} << (8 * i);
-  return value;
-}
 
 std::string reasonOf(const std::string& what, int errorNumber) {
   return what + ": " + std::strerror(errorNumber);
@@ -277,21 +283,21 @@ FileWrite writeFileReplacing(const std::string& path, std::span<const std::uint8
   return FileWrite::Done;
 }
 
-bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, std::uint32_t version,
+bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, SavedFormat format,
                     std::span<const std::uint8_t> payload, std::string& error,
                     NonRegularTarget nonRegular) {
-  return writeFileReplacing(path, savedFileBytes(magic, version, payload), error, nonRegular) ==
+  return writeFileReplacing(path, savedFileBytes(magic, format, payload), error, nonRegular) ==
          FileWrite::Done;
 }
 
-std::vector<std::uint8_t> savedFileBytes(const SavedFileMagic& magic, std::uint32_t version,
+std::vector<std::uint8_t> savedFileBytes(const SavedFileMagic& magic, SavedFormat format,
                                          std::span<const std::uint8_t> payload) {
   std::vector<std::uint8_t> bytes(magic, magic + sizeof magic);
   bytes.reserve(kHeaderSize + payload.size() + kChecksumSize);
-  putLittleEndian(bytes, version, 4);
-  putLittleEndian(bytes, payload.size(), 8);
+  appendLittleEndian(bytes, versionField(format), 4);
+  appendLittleEndian(bytes, payload.size(), 8);
   bytes.insert(bytes.end(), payload.begin(), payload.end());
-  putLittleEndian(bytes, crc32(bytes), 4);
+  appendLittleEndian(bytes, crc32(bytes), 4);
   return bytes;
 }
 
@@ -319,6 +325,8 @@ SavedFileCheck readSavedStream(std::FILE* file, const std::string& path,
   std::vector<std::uint8_t> rest;
   readUpTo(file, kHeaderSize, bytes);
   std::uint64_t payloadSize = 0;
+  SavedFormat fileFormat{0};
+  bool laterFieldsAllowed = false;
   SavedFileCheck check = SavedFileCheck::Ok;
   if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0) {
     error = path + " is not a file of this kind";
@@ -326,20 +334,24 @@ SavedFileCheck readSavedStream(std::FILE* file, const std::string& path,
   } else if (bytes.size() < kHeaderSize) {
     error = path + " is damaged (cut short)";
     check = SavedFileCheck::Damaged;
-  } else if (const auto fileVersion =
-                 static_cast<std::uint32_t>(getLittleEndian(bytes.data() + 8, 4));
-             fileVersion != version) {
-    error = path + " was written in format version " + std::to_string(fileVersion) +
-            "; this program reads version " + std::to_string(version);
+  } else if (fileFormat =
+                 formatOf(static_cast<std::uint32_t>(getLittleEndian(bytes.data() + 8, 4)));
+             fileFormat.oldestReader > version) {
+    error = path + " needs format version " + std::to_string(fileFormat.oldestReader) +
+            " or later to be read; this program reads version " + std::to_string(version);
     check = SavedFileCheck::OtherVersion;
   } else if (payloadSize = getLittleEndian(bytes.data() + 12, 8); payloadSize > largestPayload) {
     error = path + " is damaged (its header gives a size larger than a file of this kind holds)";
     check = SavedFileCheck::Damaged;
   } else {
-    // One byte past the end, so that a longer file shows. The rest goes into a vector of its
-    // own, which becomes the payload without a copy.
-    rest.reserve(static_cast<std::size_t>(payloadSize) + kChecksumSize + 1);
-    readUpTo(file, static_cast<std::size_t>(payloadSize) + kChecksumSize + 1, rest);
+    // One byte past the end, so that a longer file shows; a later format's fields may follow
+    // the payload. The rest goes into a vector of its own, which becomes the payload without a
+    // copy.
+    laterFieldsAllowed = fileFormat.version > version;
+    const std::size_t wanted = static_cast<std::size_t>(payloadSize) + kChecksumSize + 1 +
+                               (laterFieldsAllowed ? kLargestLaterFields : 0);
+    rest.reserve(wanted);
+    readUpTo(file, wanted, rest);
   }
   const bool failed = std::ferror(file) != 0;
   const int readError = errno;
@@ -348,7 +360,11 @@ SavedFileCheck readSavedStream(std::FILE* file, const std::string& path,
     return SavedFileCheck::CannotOpen;
   }
   if (check != SavedFileCheck::Ok) return check;
-  if (rest.size() != payloadSize + kChecksumSize) {
+  const std::uint64_t least = payloadSize + kChecksumSize;
+  const bool sizeFits = laterFieldsAllowed
+                            ? rest.size() >= least && rest.size() <= least + kLargestLaterFields
+                            : rest.size() == least;
+  if (!sizeFits) {
     error = path + " is damaged (its size does not match its header)";
     return SavedFileCheck::Damaged;
   }
@@ -358,7 +374,7 @@ SavedFileCheck readSavedStream(std::FILE* file, const std::string& path,
     error = path + " is damaged (wrong checksum)";
     return SavedFileCheck::Damaged;
   }
-  rest.resize(checked);
+  rest.resize(static_cast<std::size_t>(payloadSize));
   payload.swap(rest);
   return SavedFileCheck::Ok;
 }

@@ -45,28 +45,47 @@ FileWrite writeFileReplacing(const std::string& path, std::span<const std::uint8
 // The 8 bytes that open a file of ours and say which kind it is.
 using SavedFileMagic = char[8];
 
-// Layout: magic (8 bytes), version (32-bit), payload size (64-bit), payload, CRC-32 of all the
-// bytes before it (32-bit); numbers little-endian. Written as writeFileReplacing writes.
-bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, std::uint32_t version,
+// A file's format: the version it is written in, and the oldest version of the reader that can
+// still read it (a later format that only adds fields after the payload keeps the oldest
+// reader of the payload). Both 1 to 65535, oldestReader <= version.
+struct SavedFormat {
+  // A format that readers of its own version on read.
+  constexpr SavedFormat(std::uint32_t versionItself)  // NOLINT: a version is a format
+      : version(versionItself), oldestReader(versionItself) {}
+  constexpr SavedFormat(std::uint32_t writtenIn, std::uint32_t readFrom)
+      : version(writtenIn), oldestReader(readFrom) {}
+
+  std::uint32_t version;
+  std::uint32_t oldestReader;
+};
+
+// Layout: magic (8 bytes), version field (32-bit: the version in the low 16 bits, the oldest
+// reader in the high 16, 0 there when it is the version itself), payload size (64-bit),
+// payload, the fields a later format adds (none from this writer), CRC-32 of all the bytes
+// before it (32-bit); numbers little-endian. Written as writeFileReplacing writes; false, with
+// the reason in `error`, when that fails.
+bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, SavedFormat format,
                     std::span<const std::uint8_t> payload, std::string& error,
                     NonRegularTarget nonRegular);
 // The bytes writeSavedFile writes, for a stream that takes them (standard output).
-std::vector<std::uint8_t> savedFileBytes(const SavedFileMagic& magic, std::uint32_t version,
+std::vector<std::uint8_t> savedFileBytes(const SavedFileMagic& magic, SavedFormat format,
                                          std::span<const std::uint8_t> payload);
 
 enum class SavedFileCheck {
   Ok,
   CannotOpen,    // missing or unreadable; `error` says why
   NotOurs,       // another magic: some other kind of file
-  OtherVersion,  // our kind, written by another version of the format
+  OtherVersion,  // our kind, but only a later version of the format reads it
   Damaged,       // too short, a size that does not match, or a wrong checksum
 };
 
-// Reads a file written by writeSavedFile with this magic and version; `payload` is filled only
-// when the result is Ok. `error` always gets a sentence for the user when it is not. The header
-// is read first, and nothing more of a file that is not ours or whose header gives a payload
-// larger than `largestPayload` (what the format can hold); a file that is longer than its
-// header says is read one byte past that size, never to its end.
+// Reads a file written by writeSavedFile with this magic by a reader of format `version`: any
+// file whose oldest reader is `version` or earlier, a later format's own fields after the
+// payload (at most 1 MiB of them) passed over. `payload` is filled only when the result is Ok.
+// `error` always gets a sentence for the user when it is not. The header is read first, and nothing
+// more of a file that is not ours or whose header gives a payload larger than `largestPayload`
+// (what the format can hold); a file that is longer than its header says is read one byte past that
+// size, never to its end.
 SavedFileCheck readSavedFile(const std::string& path, const SavedFileMagic& magic,
                              std::uint32_t version, std::uint64_t largestPayload,
                              std::vector<std::uint8_t>& payload, std::string& error);

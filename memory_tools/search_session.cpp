@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/little_endian.h"
+
 namespace {
 
 // Up to this many candidates left in a block, their values are compared one by one.
@@ -194,11 +196,7 @@ std::vector<bool> SearchSession::blocksInUse() const {
 
 std::uint32_t SearchSession::valueAt(const std::vector<std::uint8_t>& scan,
                                      std::uint32_t offset) const {
-  std::uint32_t value = 0;
-  for (unsigned i = 0; i < type_.bytes; ++i) {
-    value |= std::uint32_t{scan[offset + i]} << (8 * i);
-  }
-  return value;
+  return static_cast<std::uint32_t>(getLittleEndian(scan.data() + offset, type_.bytes));
 }
 
 SearchCandidate SearchSession::candidateAt(std::uint32_t offset, const SearchStepRecord* newest,
@@ -231,10 +229,8 @@ SearchCandidate SearchSession::candidateAt(std::uint32_t offset, const SearchSte
   }
   const std::uint64_t below = (std::uint64_t{1} << (slot % 64)) - 1;
   before += static_cast<std::size_t>(std::popcount(overwritten[slot / 64] & below));
-  candidate.beforeLast = 0;
-  for (unsigned i = 0; i < type_.bytes; ++i) {
-    candidate.beforeLast |= std::uint32_t{newest->oldValues[before * type_.bytes + i]} << (8 * i);
-  }
+  candidate.beforeLast = static_cast<std::uint32_t>(
+      getLittleEndian(newest->oldValues.data() + before * type_.bytes, type_.bytes));
   return candidate;
 }
 

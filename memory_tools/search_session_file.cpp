@@ -18,6 +18,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/little_endian.h"
+
 namespace {
 
 // The most a payload can hold by the layout above: every block in use with every byte
@@ -32,11 +34,7 @@ constexpr std::uint64_t kLargestSessionPayload =
 
 class Writer {
  public:
-  void number(std::uint64_t value, unsigned bytes) {
-    for (unsigned i = 0; i < bytes; ++i) {
-      out_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-  }
+  void number(std::uint64_t value, unsigned bytes) { appendLittleEndian(out_, value, bytes); }
   void raw(const std::uint8_t* data, std::size_t size) {
     out_.insert(out_.end(), data, data + size);
   }
@@ -53,8 +51,7 @@ class Reader {
   explicit Reader(std::span<const std::uint8_t> in) : in_(in) {}
   bool number(std::uint64_t& value, unsigned bytes) {
     if (!has(bytes)) return false;
-    value = 0;
-    for (unsigned i = 0; i < bytes; ++i) value |= std::uint64_t{in_[at_ + i]} << (8 * i);
+    value = getLittleEndian(in_.data() + at_, bytes);
     at_ += bytes;
     return true;
   }

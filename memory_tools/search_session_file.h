@@ -15,6 +15,8 @@
 inline constexpr SavedFileMagic kSearchSessionMagic = {'Z', 'K', 'S', 'E', 'A', 'R', '\r', '\n'};
 inline constexpr std::uint32_t kSearchSessionVersion = 1;
 
+// The session as the file's payload (the envelope of saved_file.h goes around it); decoding it
+// gives a session equal to this one.
 std::vector<std::uint8_t> encodeSearchSession(const SearchSession& session);
 // Nullopt, with the reason, for a payload that does not hold a whole, consistent session.
 std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> payload,

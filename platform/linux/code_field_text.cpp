@@ -1,11 +1,11 @@
 // Code page 932 bytes <-> the code editor's UTF-8 text, through tables made once with iconv.
 #include "platform/linux/code_field_text.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <memory>
 #include <unordered_map>
+
+#include "common/iconv_converter.h"
 
 namespace {
 
@@ -49,34 +49,6 @@ char32_t nextCodePoint(std::string_view text, std::size_t at, std::size_t& lengt
   length = need + 1;
   return c;
 }
-
-class Converter {
- public:
-  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (usable()) iconv_close(handle_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool usable() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-  // The whole input converted, or "" when any of it does not convert.
-  std::string convert(std::string_view input) const {
-    char out[16];
-    char* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    char* outPtr = out;
-    std::size_t outLeft = sizeof out;
-    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(handle_, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
-        inLeft != 0) {
-      return "";
-    }
-    return std::string(out, static_cast<std::size_t>(outPtr - out));
-  }
-
- private:
-  iconv_t handle_;
-};
 
 bool isLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
@@ -122,21 +94,21 @@ class CodePage932 {
   std::string encode(char32_t c) const {
     std::string utf8;
     appendUtf8(utf8, c);
-    return fromUtf8_.usable() ? fromUtf8_.convert(utf8) : "";
+    return fromUtf8_.convertWhole(utf8).value_or("");
   }
 
  private:
   char32_t roundTrip(const std::string& bytes) {
-    std::string utf8 = toUtf8_.convert(bytes);
-    if (utf8.empty() || fromUtf8_.convert(utf8) != bytes) return 0;
+    const std::string utf8 = toUtf8_.convertWhole(bytes).value_or("");
+    if (utf8.empty() || fromUtf8_.convertWhole(utf8) != bytes) return 0;
     std::size_t length = 0;
     char32_t c = nextCodePoint(utf8, 0, length);
     if (length != utf8.size() || c == kIllFormed || isReserved(c)) return 0;
     return c;
   }
 
-  Converter toUtf8_;
-  Converter fromUtf8_;
+  IconvConverter toUtf8_;
+  IconvConverter fromUtf8_;
   std::array<char32_t, 0x100> single_{};
   std::unordered_map<std::uint16_t, char32_t> double_;
 };

@@ -12,4 +12,6 @@ std::string fltkFilterList(const char* windowsFilter);
 // the extension is not (a chosen file without extension opens as it is).
 std::string withDefaultExtension(const std::string& path, const char* defaultExtension);
 
+// True when the path names something that exists and is not a folder (a file, or a device);
+// false for a folder, a missing path and one that cannot be looked at.
 bool isExistingFile(const std::string& path);

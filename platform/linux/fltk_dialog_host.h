@@ -64,10 +64,14 @@ class FltkDialogHost : public DialogServices {
   void runDialogLoop();
   void closeDialog();
 
+  // Hands one message to the dialog procedure, as the dialog manager would; nothing while no
+  // window is open, and nothing but WM_INITDIALOG once the dialog has ended.
   void deliver(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
   DialogHandle dialog() const;  // null while no dialog is open
   Fl_Window* window() const { return window_; }
+  // The widget of the control with this id; nullptr for an id the table has no control for,
+  // and while no window is built.
   Fl_Widget* control(int id) const;
   Fl_Widget* controlAt(std::size_t index) const { return widgets_[index]; }
   BaseUnits baseUnits() const { return units_; }

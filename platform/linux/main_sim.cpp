@@ -1,6 +1,7 @@
 // zekucode-sim: the window program on the virtual adapter (ZEKUCODE_SIM_RAM,
 // ZEKUCODE_SIM_FAULT).
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -10,22 +11,33 @@
 
 namespace {
 
-constexpr WindowProgram kProgram = {
-    "zekucode-sim",
-    "Zekucode-sim",
-    "The code dialog on the virtual adapter, which sits at port 378.",
-    "",
-    "  ZEKUCODE_SIM_RAM     the console memory file (2,097,152 bytes, created zero-filled\n"
-    "                       when missing); unset: memory only\n"
-    "  ZEKUCODE_SIM_FAULT   make the adapter misbehave: silent, stuck, status-ff,\n"
-    "                       bad-preamble[:N], read-sum[:N], write-sum[:N], no-game, break:K\n",
-};
+const char* const kFaultLead = "  ZEKUCODE_SIM_FAULT   make the adapter misbehave: ";
+constexpr std::size_t kVariableTextColumn = 23;
+constexpr std::size_t kHelpWidth = 84;
+
+// The environment lines, with the fault names from their table.
+std::string environmentHelp() {
+  return std::string(
+             "  ZEKUCODE_SIM_RAM     the console memory file (2,097,152 bytes, created "
+             "zero-filled\n"
+             "                       when missing); unset: memory only\n") +
+         kFaultLead + simFaultHelpText(std::strlen(kFaultLead), kVariableTextColumn, kHelpWidth) +
+         "\n";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string environment = environmentHelp();
+  const WindowProgram program = {
+      "zekucode-sim",
+      "Zekucode-sim",
+      "The code dialog on the virtual adapter, which sits at port 378.",
+      "",
+      environment.c_str(),
+  };
   int exitStatus = 0;
-  if (answerInformationRequest(kProgram, argc, argv, exitStatus)) return exitStatus;
+  if (answerInformationRequest(program, argc, argv, exitStatus)) return exitStatus;
   std::string error;
   const std::unique_ptr<VirtualAdapter> adapter = makeVirtualAdapterFromEnvironment(error);
   if (!adapter) {
@@ -33,7 +45,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   usePortDevice(adapter.get());
-  int result = runWindowProgram(kProgram, readWindowArguments(argc, argv));
+  int result = runWindowProgram(program, readWindowArguments(argc, argv));
   usePortDevice(nullptr);
   return result;
 }

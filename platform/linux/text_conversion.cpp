@@ -1,10 +1,7 @@
 // Text limits and the code page of message texts, between the dialog and FLTK.
 #include "platform/linux/text_conversion.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <cstring>
+#include "common/iconv_converter.h"
 
 std::uint32_t copyLimited(const char* text, char* buffer, std::int32_t limit) {
   if (limit < 1) return 0;
@@ -19,26 +16,9 @@ std::uint32_t copyLimited(const char* text, char* buffer, std::int32_t limit) {
 }
 
 std::string cp932ToUtf8(const char* text) {
-  std::size_t length = std::strlen(text);
-  iconv_t converter = iconv_open("UTF-8", "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string(text, length);
-
-  std::string out;
-  char* in = const_cast<char*>(text);
-  std::size_t inLeft = length;
-  char chunk[256];
-  while (inLeft > 0) {
-    char* outPtr = chunk;
-    std::size_t outLeft = sizeof chunk;
-    std::size_t result = iconv(converter, &in, &inLeft, &outPtr, &outLeft);
-    out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
-    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // EILSEQ or a lead byte cut off at the end (EINVAL): show the byte as unknown.
-      out += "\xEF\xBF\xBD";
-      ++in;
-      --inLeft;
-    }
-  }
-  iconv_close(converter);
-  return out;
+  const IconvConverter converter("UTF-8", "CP932");
+  if (!converter.usable()) return text;
+  // A byte that is no character, or a lead byte cut off at the end, shows as unknown.
+  return converter.convertReplacing(text, "\xEF\xBF\xBD",
+                                    [](std::string_view) { return std::size_t{1}; });
 }

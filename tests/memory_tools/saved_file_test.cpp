@@ -84,7 +84,12 @@ TEST_F(SavedFileTest, EveryDamageIsToldApartAndGivesNoPayload) {
   };
   cases.push_back({"another magic", flipped(0), SavedFileCheck::NotOurs});
   cases.push_back({"empty file", {}, SavedFileCheck::NotOurs});
-  cases.push_back({"another version", flipped(8), SavedFileCheck::OtherVersion});
+  auto oldestReader = [&](std::uint8_t version) {
+    auto bytes = good;
+    bytes[10] = version;
+    return bytes;
+  };
+  cases.push_back({"only a later version reads it", oldestReader(4), SavedFileCheck::OtherVersion});
   cases.push_back({"size field", flipped(12), SavedFileCheck::Damaged});
   cases.push_back({"payload byte", flipped(20 + 3), SavedFileCheck::Damaged});
   cases.push_back({"checksum byte", flipped(good.size() - 1), SavedFileCheck::Damaged});
@@ -109,6 +114,73 @@ TEST_F(SavedFileTest, EveryDamageIsToldApartAndGivesNoPayload) {
   std::vector<std::uint8_t> read;
   EXPECT_EQ(readSavedFile(path, kMagic, 3, kLargestPayload, read, error),
             SavedFileCheck::CannotOpen);
+}
+
+// Versions both ways: a reader takes every file whose oldest reader it is or comes after,
+// older files and those of a later format that only adds fields after the payload alike, and
+// refuses those only a later reader can read.
+TEST_F(SavedFileTest, AReaderTakesEveryFileItsVersionCanRead) {
+  // What a later writer adds: its own fields after the payload, inside the checksum.
+  auto withLaterFields = [&](std::vector<std::uint8_t> bytes) {
+    bytes.resize(bytes.size() - 4);
+    bytes.insert(bytes.end(), {0xAB, 0xCD, 0xEF});
+    const std::uint32_t crc = crc32(bytes);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    SavedFormat written;
+    bool laterFields;
+    std::uint32_t reader;
+    SavedFileCheck expected;
+  };
+  const Case cases[] = {
+      {"its own version", {3}, false, 3, SavedFileCheck::Ok},
+      {"an older version", {2}, false, 3, SavedFileCheck::Ok},
+      {"a later version that an older reader still reads", {5, 3}, true, 3, SavedFileCheck::Ok},
+      {"a later version read by its oldest reader's successor",
+       {5, 3},
+       true,
+       4,
+       SavedFileCheck::Ok},
+      {"a later version that only later readers read",
+       {5, 4},
+       true,
+       3,
+       SavedFileCheck::OtherVersion},
+      {"a later version itself", {5}, false, 3, SavedFileCheck::OtherVersion},
+      // Fields after the payload come only from a later writer; from one's own, they are damage.
+      {"fields after the payload from the reader's own version",
+       {3},
+       true,
+       3,
+       SavedFileCheck::Damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    ASSERT_TRUE(writeSavedFile(path, kMagic, c.written, payload, error, NonRegularTarget::Refuse))
+        << error;
+    if (c.laterFields) putFileBytes(withLaterFields(fileBytes()));
+    std::vector<std::uint8_t> read;
+    error.clear();
+    EXPECT_EQ(readSavedFile(path, kMagic, c.reader, kLargestPayload, read, error), c.expected)
+        << error;
+    if (c.expected == SavedFileCheck::Ok) {
+      EXPECT_EQ(read, payload);
+    }
+    if (c.expected == SavedFileCheck::OtherVersion) {
+      EXPECT_NE(error.find("needs format version " + std::to_string(c.written.oldestReader)),
+                std::string::npos)
+          << error;
+    }
+  }
+  // The files before the oldest reader was written down: version 1 in the whole field.
+  std::string error;
+  ASSERT_TRUE(writeSavedFile(path, kMagic, 1, payload, error, NonRegularTarget::Refuse));
+  EXPECT_EQ(fileBytes()[8], 1);
+  EXPECT_EQ(fileBytes()[9] | fileBytes()[10] | fileBytes()[11], 0);
 }
 
 TEST_F(SavedFileTest, AFailedWriteLeavesTheOldFileAndNoNewOne) {

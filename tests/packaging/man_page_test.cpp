@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "adapter_sim/virtual_adapter.h"
 
 extern char** environ;
 
@@ -209,6 +212,45 @@ TEST(ManPages, TheWindowProgramsPageListsWhatBothHelpsList) {
   }
   ASSERT_TRUE(both.variables.count("ZEKUCODE_SIM_RAM"));
   expectSameLists(both, fromManPage(readFile(ZEKUCODE_MAN_DIR "/zekucode.1.in")));
+}
+
+// A page as the reader sees it: each line's text, a line of alternating fonts (.BR, .IR)
+// without the blanks between its pieces.
+std::string renderedRoff(const std::string& page) {
+  std::istringstream lines(page);
+  std::string text;
+  for (std::string line; std::getline(lines, line);) {
+    const bool alternating = std::regex_search(line, std::regex(R"(^\.(BR|RB|IR|RI|BI|IB) )"));
+    line = plainRoff(line);
+    if (alternating) line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
+    text += line + "\n";
+  }
+  return text;
+}
+
+// Every fault the virtual adapter takes, in the form its table gives it, is in each list of
+// them: both --help texts, both manual pages and the README.
+TEST(ManPages, EveryListOfFaultNamesHasEveryFaultOfTheTable) {
+  const std::vector<std::string> forms = simFaultForms();
+  ASSERT_GE(forms.size(), 9u);
+  const ProgramRun cliHelp = runWithoutDisplay(ZEKUCODE_CLI_PROGRAM, {"--help"});
+  const ProgramRun simHelp = runWithoutDisplay(ZEKUCODE_SIM_PROGRAM, {"--help"});
+  const struct {
+    const char* what;
+    std::string text;
+  } lists[] = {
+      {"zekucode-cli --help", cliHelp.out},
+      {"zekucode-sim --help", simHelp.out},
+      {"zekucode-cli.1", renderedRoff(readFile(ZEKUCODE_MAN_DIR "/zekucode-cli.1.in"))},
+      {"zekucode.1", renderedRoff(readFile(ZEKUCODE_MAN_DIR "/zekucode.1.in"))},
+      {"README.md", readFile(ZEKUCODE_README)},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.what);
+    for (const std::string& form : forms) {
+      EXPECT_NE(list.text.find(form), std::string::npos) << form << " missing in\n" << list.text;
+    }
+  }
 }
 
 // The readings themselves, on texts where the answer is known.
