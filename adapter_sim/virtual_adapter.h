@@ -63,7 +63,8 @@ class VirtualAdapter : public PortDevice {
   void setLatency(std::uint32_t raiseAfterReads, std::uint32_t dropAfterReads);
 
   // kMemoryImageSize bytes; with a memory file, what each block held when this adapter last
-  // read or wrote it.
+  // read or wrote it, and for a block it has not read or written yet, what the file holds at
+  // this call (the whole file is not read when it is attached).
   std::uint8_t* memory();
   const std::uint8_t* memory() const;
 
