@@ -91,6 +91,61 @@ int startArgument3bc(const Paths& paths, CheckLog& log) {
   return startCase(paths, log, {"3BC", "3BC", kIdRadioEtc, false});
 }
 
+// "--open FILE" ahead of the port argument loads the file at start as FILE READ does (a name
+// with blanks in double quotes, as Explorer passes it); ZEKUCODE_PORT is the port argument of
+// a start without one, and an argument goes before it.
+int openAtStart(const Paths& paths, CheckLog& log) {
+  const std::string memory = paths.inWork("memory.bin");
+  const std::string codes = paths.inWork("my codes.cod");
+  const std::string text = "30000000,0077 probe\r\n";
+  writeWholeFile(memory, patternMemory());
+  writeWholeFile(codes, std::vector<std::uint8_t>(text.begin(), text.end()));
+  {
+    const std::string what = "--open \"" + codes + "\" 378";
+    ProgramUnderTest program(paths.simProgram(), "--open \"" + codes + "\" 378",
+                             simEnvironment(memory, ""));
+    program.waitMainDialog();
+    expectNoMessageBox(program, log, what + ": start-up");
+    log.expectText(program.itemText(kIdCodeField), text, what + ": code field");
+    log.expectText(program.itemText(kIdFileNameField), codes, what + ": file-name field");
+    log.expectText(program.itemText(kIdPortField), "378", what + ": port field");
+    expectRadios(program, log, kIdRadioEtc, what);
+    program.click(kIdCodeSet);
+    expectNoMessageBox(program, log, what + ": CODE SET");
+    log.expectNumber(readWholeFile(memory)[0], 0x77, what + ": CODE SET ran the file's code");
+    expectEscapeEnds(program, log);
+  }
+  {
+    const std::string missing = paths.inWork("missing.cod");
+    const std::string what = "--open " + missing;
+    ProgramUnderTest program(paths.simProgram(), "--open " + missing, simEnvironment(memory, ""));
+    // FILE READ's own box, owned by the dialog, while the dialog is still being set up.
+    log.check(program.waitMessageBox(kStartTimeoutMs) != nullptr, what + ": a box at start-up");
+    expectOneMessageBox(program, log, "FILE NOT OPEN", {IDOK}, program.findMainDialog(), IDOK,
+                        what);
+    program.waitMainDialog();
+    log.expectText(program.itemText(kIdCodeField), "", what + ": code field");
+    expectRadios(program, log, kIdRadio378, what);
+    expectEscapeEnds(program, log);
+  }
+  for (const auto& [arguments, radio] :
+       {std::pair<std::string, int>{"", kIdRadio278}, {"1", kIdRadio378}}) {
+    const std::string what = "ZEKUCODE_PORT=2, argument \"" + arguments + "\"";
+    auto environment = simEnvironment(memory, "");
+    environment.push_back({"ZEKUCODE_PORT", "2"});
+    ProgramUnderTest program(paths.simProgram(), arguments, environment);
+    if (radio == kIdRadio278) {
+      expectStartupBox(program, log, "ERR NO RESPONSE", what);  // no adapter at 278h
+    } else {
+      program.waitMainDialog();
+      expectNoMessageBox(program, log, what + ": start-up");
+    }
+    expectRadios(program, log, radio, what);
+    expectEscapeEnds(program, log);
+  }
+  return 0;
+}
+
 int codeSet(const Paths& paths, CheckLog& log) {
   const std::string memory = paths.inWork("memory.bin");
   const CodeSetCase codes = codeSetCase();
@@ -513,6 +568,7 @@ const std::map<std::string, Scenario>& scenarios() {
       {"help", help},
       {"file-commands", fileCommands},
       {"lf-only-file", lfOnlyFile},
+      {"open-at-start", openAtStart},
       {"direct-port", directPort},
       {"direct-port-device", directPortDevice},
       {"platform-port-device", platformPortDevice},
