@@ -2,11 +2,11 @@
 #include "cli/argument_values.h"
 
 #include <cctype>
-#include <charconv>
 #include <cstring>
 
 #include "common/app_state.h"
 #include "common/number_text.h"
+#include "memory_tools/value_text.h"
 
 namespace {
 
@@ -15,15 +15,6 @@ constexpr std::uint32_t kLastConsoleAddress =
 
 std::string quoted(const char* text) {
   return std::string("'") + text + "'";
-}
-
-// The whole text as an unsigned number in base 10 or 16, digits only; one beyond 64 bits
-// reads as the largest 64-bit value, so that it fails every range check after.
-bool readWhole(const char* text, int base, std::uint64_t& value) {
-  const char* const end = text + std::strlen(text);
-  const auto [stop, error] = std::from_chars(text, end, value, base);
-  if (error == std::errc::result_out_of_range) value = ~std::uint64_t{0};
-  return error != std::errc::invalid_argument && stop == end;
 }
 
 // Digits only after an optional 0x, however many: a number, which readStrictHex refuses only
@@ -41,14 +32,7 @@ bool isHexDigits(const char* text) {
 }  // namespace
 
 bool readStrictHex(const char* text, std::uint32_t& value) {
-  const char* digits = text;
-  if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits += 2;
-  // from_chars would take a sign of its own for base 16 of a signed type only; digits only.
-  if (*digits == '+' || *digits == '-') return false;
-  std::uint64_t result = 0;
-  if (!readWhole(digits, 16, result) || result > 0xFFFFFFFFu) return false;
-  value = static_cast<std::uint32_t>(result);
-  return true;
+  return readHexWord(text, value);
 }
 
 bool readConsoleAddress(const char* what, const char* text, std::uint32_t& address,
@@ -108,37 +92,7 @@ bool readAccessSize(const char* what, const char* text, unsigned& bits, std::str
 
 bool readAccessValue(const char* what, const char* text, unsigned bits, bool isSigned,
                      std::uint32_t& value, std::string& error) {
-  const bool negative = text[0] == '-';
-  const char* digits = negative ? text + 1 : text;
-  int base = 10;
-  if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    base = 16;
-    digits += 2;
-  }
-  std::uint64_t magnitude = 0;
-  if (*digits == '+' || *digits == '-' || !readWhole(digits, base, magnitude)) {
-    error = std::string(what) + " " + quoted(text) + " is not a number (decimal, or hex with 0x)";
-    return false;
-  }
-  if (negative && !isSigned) {
-    error =
-        std::string(what) + " " + quoted(text) + " is negative, which only a signed value may be";
-    return false;
-  }
-  const std::uint64_t span = std::uint64_t{1} << bits;
-  const std::int64_t lowest = isSigned ? -static_cast<std::int64_t>(span / 2) : 0;
-  const std::int64_t highest = static_cast<std::int64_t>(isSigned ? span / 2 - 1 : span - 1);
-  const bool fits = negative ? magnitude <= static_cast<std::uint64_t>(-lowest)
-                             : magnitude <= static_cast<std::uint64_t>(highest);
-  if (!fits) {
-    error = std::string(what) + " " + quoted(text) + " does not fit " + std::to_string(bits) +
-            (isSigned ? " signed" : "") + " bits (" + std::to_string(lowest) + " to " +
-            std::to_string(highest) + ")";
-    return false;
-  }
-  const std::uint64_t pattern = negative ? span - magnitude : magnitude;
-  value = static_cast<std::uint32_t>(pattern & (span - 1));
-  return true;
+  return readValueText(what, text, bits, isSigned, value, error);
 }
 
 bool readEverySeconds(const char* text, std::uint32_t& seconds, std::string& error) {

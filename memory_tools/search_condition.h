@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/app_state.h"
+#include "memory_tools/value_text.h"
 
 enum class SearchTest {
   Equal,           // eq VALUE: the new value is VALUE
@@ -35,11 +36,8 @@ bool searchTestTakesValue(SearchTest test);
 // Whether the test looks at an earlier scan (the others only at the new value and VALUE).
 bool searchTestComparesScans(SearchTest test);
 
-// How the values of a search are read: 1, 2 or 4 bytes, little-endian, signed or not.
-struct SearchValueType {
-  unsigned bytes = 1;
-  bool isSigned = false;
-};
+// How the values of a search are read.
+using SearchValueType = ValueType;
 
 // A test with its VALUE (the value's bit pattern, already in range for the size).
 struct SearchCondition {
