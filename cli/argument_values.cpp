@@ -95,14 +95,29 @@ bool readAccessValue(const char* what, const char* text, unsigned bits, bool isS
   return readValueText(what, text, bits, isSigned, value, error);
 }
 
-bool readEverySeconds(const char* text, std::uint32_t& seconds, std::string& error) {
-  constexpr std::uint32_t kMaxEverySeconds = 0xFFFFFFFFu / 1000;
-  std::uint32_t value = 0;
-  if (!readStrictDecimal(text, value) || value == 0 || value > kMaxEverySeconds) {
-    error = std::string("--every: '") + text + "' is not a number of seconds from 1 to " +
-            std::to_string(kMaxEverySeconds);
+bool readEveryPeriod(const char* text, std::uint32_t& milliseconds, std::string& error) {
+  constexpr std::uint32_t kShortest = 50;  // one 3-block run takes about 17 ms of port time
+  constexpr std::uint32_t kLongestSeconds = 0xFFFFFFFFu / 1000;
+  const std::string_view whole = text;
+  const std::size_t point = whole.find('.');
+  const std::string_view seconds = whole.substr(0, point);
+  const std::string_view decimals =
+      point == std::string_view::npos ? std::string_view() : whole.substr(point + 1);
+  std::uint32_t secondsValue = 0;
+  std::uint32_t decimalsValue = 0;
+  const bool read = readStrictDecimal(seconds, secondsValue) &&
+                    (point == std::string_view::npos ||
+                     (decimals.size() <= 3 && readStrictDecimal(decimals, decimalsValue)));
+  std::uint64_t value = 0;
+  if (read && secondsValue <= kLongestSeconds) {
+    for (std::size_t i = decimals.size(); i < 3; ++i) decimalsValue *= 10;
+    value = std::uint64_t{secondsValue} * 1000 + decimalsValue;
+  }
+  if (value < kShortest || value > std::uint64_t{kLongestSeconds} * 1000) {
+    error = std::string("--every: '") + text + "' is not a number of seconds from 0.05 to " +
+            std::to_string(kLongestSeconds) + " (at most three decimals)";
     return false;
   }
-  seconds = value;
+  milliseconds = static_cast<std::uint32_t>(value);
   return true;
 }

@@ -24,9 +24,9 @@ struct ConsoleRange {
 bool readConsoleRange(const char* command, const char* addressText, const char* lengthText,
                       ConsoleRange& range, std::string& error);
 
-// A period for --every in whole seconds: decimal, 1 to 4294967 (the period is kept in
-// milliseconds in 32 bits).
-bool readEverySeconds(const char* text, std::uint32_t& seconds, std::string& error);
+// A period for --every in seconds, read into milliseconds: decimal with at most three decimals
+// ("2", "0.05", "1.5"), 0.05 to 4294967 (the period is kept in milliseconds in 32 bits).
+bool readEveryPeriod(const char* text, std::uint32_t& milliseconds, std::string& error);
 
 // An access size in bits: exactly "8", "16" or "32".
 bool readAccessSize(const char* what, const char* text, unsigned& bits, std::string& error);

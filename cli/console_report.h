@@ -22,6 +22,9 @@ class ProgressLine : public ConsoleEvents {
   void conversationBegun() override;
   void passEnded(bool complete) override;
 
+  // The line itself, for what repeated runs show on it between passes.
+  Progress& progress() { return progress_; }
+
  private:
   Progress progress_;
 };

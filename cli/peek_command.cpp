@@ -1,5 +1,5 @@
 // peek ADDRESS [--size 8|16|32]: one value of console memory, read with its block, printed in
-// hex.
+// decimal and hex.
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +12,7 @@
 #include "common/app_state.h"
 #include "common/little_endian.h"
 #include "console_access/memory_access.h"
+#include "memory_tools/value_text.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int runPeek(const PeekArguments& peek, CommandContext& context) {
   }
   // Console memory is little-endian.
   const auto value = static_cast<std::uint32_t>(getLittleEndian(littleEndian, bytes));
-  std::printf("0x%0*X\n", static_cast<int>(bytes * 2), static_cast<unsigned>(value));
+  std::printf("%s\n", valueText(value, {bytes, false}).c_str());
   if (!flushStandardOutput("the value", "peek")) {
     return kExitIoError;
   }
@@ -55,7 +56,7 @@ bool readPeek(const ReadArguments& arguments, CommandReading& reading, std::stri
 extern const CliCommand kPeekCommand = {
     .name = "peek",
     .operands = "ADDRESS [--size 8|16|32]",
-    .summary = "print the value at ADDRESS in hex (default 8 bits)",
+    .summary = "print the value at ADDRESS in decimal and hex (default 8 bits)",
     .options = kAccessSizeOptions,
     .usesAdapter = true,
     .read = readPeek,

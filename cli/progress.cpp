@@ -46,6 +46,8 @@ void Progress::beginPass(const char* name, std::uint32_t total) {
   begun_ = 0;
   active_ = terminal_ && total > kFewBlocks;
   started_ = std::chrono::steady_clock::now();
+  // The pass line takes the note's place.
+  if (active_) clear();
 }
 
 void Progress::conversationBegun() {
@@ -66,6 +68,23 @@ void Progress::endPass(bool complete) {
   }
   clear();
   active_ = false;
+  showNote();
+}
+
+void Progress::setNote(const char* note) {
+  if (note_ == note && (visible_ || note_.empty())) return;
+  note_ = note;
+  if (active_) return;
+  clear();
+  showNote();
+}
+
+void Progress::showNote() {
+  if (!terminal_ || note_.empty()) return;
+  const int length = std::fprintf(stderr, "\rzekucode-cli: %s", note_.c_str());
+  if (length - 1 > shownLength_) shownLength_ = length - 1;
+  std::fflush(stderr);
+  visible_ = true;
 }
 
 void Progress::clear() {

@@ -1,6 +1,7 @@
 // The "read 12/300 blocks  4%  0:03 elapsed, 1:12 left" line on stderr while a pass moves
-// more than a few blocks, shown only when stderr is a terminal. The time left is the pace of
-// the blocks done so far, so it is the pace of this port and adapter.
+// more than a few blocks, and a standing note between passes, shown only when stderr is a
+// terminal. The time left is the pace of the blocks done so far, so it is the pace of this port
+// and adapter.
 #pragma once
 
 #include <chrono>
@@ -25,9 +26,13 @@ class Progress {
   void endPass(bool complete);
   // Blanks the line, so that a message can be written in its place.
   void clear();
+  // A standing note for the line between passes ("" for none): shown now unless a pass is under
+  // way, and again after each pass, until another note replaces it.
+  void setNote(const char* note);
 
  private:
   void show();
+  void showNote();
 
   bool terminal_;
   bool visible_ = false;
@@ -37,4 +42,5 @@ class Progress {
   std::uint32_t begun_ = 0;
   int shownLength_ = 0;
   std::chrono::steady_clock::time_point started_;
+  std::string note_;
 };

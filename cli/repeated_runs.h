@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "cli/progress.h"
+
 struct RepeatedRuns {
   int status;     // the last run's exit status
   unsigned runs;  // how many ran
@@ -14,6 +16,8 @@ struct RepeatedRuns {
 using RepeatedRun = std::function<int(unsigned number, bool& end)>;
 
 // Catches the stop signals, then runs `run` at once and again on whole periods from each
-// start; after a failed run the next one is a whole period away. A stop request ends the wait
-// between runs, never a run.
-RepeatedRuns repeatEverySeconds(std::uint32_t seconds, const RepeatedRun& run);
+// start; after a failed run the next one is a whole period away. A run longer than the period
+// is followed at once by the next, and while that lasts the progress line says the period is
+// not met. A stop request ends the wait between runs, never a run.
+RepeatedRuns repeatEvery(std::uint32_t periodMilliseconds, Progress& progress,
+                         const RepeatedRun& run);

@@ -22,15 +22,18 @@
 #include "console_access/search_steps.h"
 #include "memory_tools/search_listing.h"
 #include "memory_tools/session_file_lock.h"
+#include "memory_tools/watch_list.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
 
-enum SearchOptionId { kSize, kSigned, kRange, kVs, kLimit, kCodes, kSession };
+enum SearchOptionId { kSize, kSigned, kRange, kVs, kLimit, kCodes, kWatch, kSession };
 
 const OptionSpec kSearchOptions[] = {
     {"size", '\0', "8|16|32", kSize, "new: the size of the values in bits (default 8)"},
@@ -41,6 +44,8 @@ const OptionSpec kSearchOptions[] = {
      "next: compare with the previous scan (default) or the first"},
     {"limit", '\0', "N", kLimit, "list: at most N candidates (default 100)"},
     {"codes", '\0', nullptr, kCodes, "list: only the codes, with CR LF, as a code file"},
+    {"watch", '\0', nullptr, kWatch,
+     "list: the candidates as watch-list entries (>> FILE adds them to a list)"},
     {"session", '\0', "FILE", kSession, "the session file (default zekucode.search)"},
 };
 
@@ -60,7 +65,7 @@ constexpr unsigned bit(SearchOptionId id) {
 constexpr ActionName kActions[] = {
     {"new", SearchAction::New, bit(kSize) | bit(kSigned) | bit(kRange) | bit(kSession)},
     {"next", SearchAction::Next, bit(kVs) | bit(kSession)},
-    {"list", SearchAction::List, bit(kLimit) | bit(kCodes) | bit(kSession)},
+    {"list", SearchAction::List, bit(kLimit) | bit(kCodes) | bit(kWatch) | bit(kSession)},
     {"undo", SearchAction::Undo, bit(kSession)},
 };
 
@@ -71,13 +76,15 @@ struct SearchArguments {
   SearchValueType type{};
   std::uint32_t rangeOffset = 0;  // console address - 0x80000000
   std::uint32_t rangeLength = kMemoryImageSize;
-  // next; the VALUE is read once the session gives its size and signedness
+  // new (a first test, when testGiven) and next; next reads the VALUE once the session gives
+  // its size and signedness
+  bool testGiven = false;
   SearchTest test = SearchTest::Changed;
   const char* valueText = nullptr;
   SearchBaseline baseline = SearchBaseline::Previous;
   // list
   std::uint32_t limit = 100;
-  bool codesOnly = false;
+  enum class ListForm { Lines, Codes, WatchEntries } form = ListForm::Lines;
 };
 
 // The session to this process from its load to its save, so that another step on it waits and
@@ -99,6 +106,33 @@ int holdSession(const char* command, const char* path, SessionFileLock& lock, in
   message("%s: %s%s", command, error.c_str(),
           failed == kExitCannotCreate ? "; it is left as it is" : "");
   return failed;
+}
+
+// The usage of a TEST for the messages.
+constexpr const char* kTestsUsage =
+    "eq ne lt le gt ge VALUE; changed unchanged inc dec; inc-by dec-by VALUE";
+
+bool stdoutIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stdout)) != 0;
+#else
+  return isatty(fileno(stdout)) != 0;
+#endif
+}
+
+// A test with its VALUE read for the type; false with the message.
+bool readCondition(const char* command, const SearchArguments& search, SearchValueType type,
+                   SearchCondition& condition) {
+  condition = {search.test, 0};
+  if (search.valueText == nullptr) return true;
+  std::string error;
+  if (!readAccessValue((std::string(command) + ": VALUE").c_str(), search.valueText, type.bytes * 8,
+                       type.isSigned, condition.value, error)) {
+    message("%s", error.c_str());
+    std::fprintf(stderr, "Try '%s search --help'.\n", kProgramName);
+    return false;
+  }
+  return true;
 }
 
 // Why a session file cannot be used, and the exit status that goes with it.
@@ -159,14 +193,25 @@ int startSearch(const SearchArguments& search, CommandContext& context) {
     }
   }
 
+  std::optional<SearchCondition> firstTest;
+  if (search.testGiven) {
+    SearchCondition condition;
+    if (!readCondition("search new", search, search.type, condition)) return kExitUsage;
+    firstTest = condition;
+  }
   ProgressLine progress;
   const ConsoleOutcome outcome = steps.start(context.session->console, progress, search.type,
-                                             {search.rangeOffset, search.rangeLength});
+                                             {search.rangeOffset, search.rangeLength}, firstTest);
   if (!outcome.ok()) return reportOutcome("search new", outcome);
   const int saved = saveSession("search new", search.sessionPath, steps);
   if (saved != kExitOk) return saved;
   const auto count = static_cast<std::uint32_t>(steps.session().candidateCount());
-  note("search new: %u candidate%s", static_cast<unsigned>(count), plural(count));
+  if (firstTest && count == 0) {
+    message("search new: 0 candidates: no value passes %s %s; try another test or value",
+            searchTestName(search.test), search.valueText);
+  } else {
+    note("search new: %u candidate%s", static_cast<unsigned>(count), plural(count));
+  }
   return kExitOk;
 }
 
@@ -177,15 +222,9 @@ int takeNextStep(const SearchArguments& search, CommandContext& context) {
   SearchSteps steps;
   const int loaded = loadSession("search next", search.sessionPath, steps);
   if (loaded != kExitOk) return loaded;
-  SearchCondition condition{search.test, 0};
-  if (search.valueText != nullptr) {
-    const SearchValueType type = steps.session().valueType();
-    std::string error;
-    if (!readAccessValue("search next: VALUE", search.valueText, type.bytes * 8, type.isSigned,
-                         condition.value, error)) {
-      message("%s", error.c_str());
-      return kExitUsage;
-    }
+  SearchCondition condition;
+  if (!readCondition("search next", search, steps.session().valueType(), condition)) {
+    return kExitUsage;
   }
 
   ProgressLine progress;
@@ -196,8 +235,14 @@ int takeNextStep(const SearchArguments& search, CommandContext& context) {
   const int saved = saveSession("search next", search.sessionPath, steps);
   if (saved != kExitOk) return saved;
   const auto left = static_cast<std::uint32_t>(result.candidatesLeft);
-  note("search next: %u candidate%s left, %u block%s read", static_cast<unsigned>(left),
-       plural(left), static_cast<unsigned>(result.blocksCompared), plural(result.blocksCompared));
+  // The hint is no count: -q leaves it in.
+  if (left == 0) {
+    message("search next: 0 candidates left, %u block%s read; 'search undo' takes the step back",
+            static_cast<unsigned>(result.blocksCompared), plural(result.blocksCompared));
+  } else {
+    note("search next: %u candidate%s left, %u block%s read", static_cast<unsigned>(left),
+         plural(left), static_cast<unsigned>(result.blocksCompared), plural(result.blocksCompared));
+  }
   return kExitOk;
 }
 
@@ -206,23 +251,38 @@ int listCandidates(const SearchArguments& search) {
   const int loaded = loadSession("search list", search.sessionPath, steps);
   if (loaded != kExitOk) return loaded;
   const SearchSession& session = steps.session();
-  const unsigned bytes = session.valueType().bytes;
+  const SearchValueType type = session.valueType();
+  using ListForm = SearchArguments::ListForm;
 #ifdef _WIN32
   // The code file's CR LF as they are, not widened again by the text mode.
-  if (search.codesOnly) _setmode(_fileno(stdout), _O_BINARY);
+  if (search.form == ListForm::Codes) _setmode(_fileno(stdout), _O_BINARY);
 #endif
+  if (search.form == ListForm::Lines && stdoutIsTerminal()) {
+    std::puts(searchListHeader(type).c_str());
+  }
   std::uint32_t shown = 0;
   session.forEachCandidate([&](const SearchCandidate& candidate) {
     if (shown == search.limit) return false;
     ++shown;
-    if (search.codesOnly) {
-      // A code file as FILE READ reads it: CR LF after every line.
-      for (const std::string& code : searchCodesFor(candidate.offset, candidate.last, bytes)) {
-        std::fputs(code.c_str(), stdout);
-        std::fputs("\r\n", stdout);
+    switch (search.form) {
+      case ListForm::Codes:
+        // A code file as FILE READ reads it: CR LF after every line.
+        for (const std::string& code :
+             searchCodesFor(candidate.offset, candidate.last, type.bytes)) {
+          std::fputs(code.c_str(), stdout);
+          std::fputs("\r\n", stdout);
+        }
+        break;
+      case ListForm::WatchEntries: {
+        WatchEntry entry;
+        entry.address = kConsoleMemoryBase + candidate.offset;
+        entry.type = type;
+        std::puts(watchListLine(entry).c_str());
+        break;
       }
-    } else {
-      std::puts(searchListLine(candidate, bytes).c_str());
+      case ListForm::Lines:
+        std::puts(searchListLine(candidate, type).c_str());
+        break;
     }
     return true;
   });
@@ -278,15 +338,13 @@ bool readStepOperands(const ReadArguments& arguments, bool vsGiven, SearchArgume
                       std::string& error) {
   const std::vector<const char*>& operands = arguments.operands;
   if (operands.size() < 2) {
-    error =
-        "search next: missing TEST (eq ne lt le gt ge VALUE; changed unchanged inc dec; "
-        "inc-by dec-by VALUE)";
+    error = std::string("search next: missing TEST (") + kTestsUsage + ")";
     return false;
   }
   const char* name = operands[1];
   const std::optional<SearchTest> test = searchTestNamed(name);
   if (!test) {
-    error = std::string("search next: unknown TEST '") + name + "'";
+    error = std::string("search next: unknown TEST '") + name + "' (" + kTestsUsage + ")";
     return false;
   }
   const bool takesValue = searchTestTakesValue(*test);
@@ -303,8 +361,36 @@ bool readStepOperands(const ReadArguments& arguments, bool vsGiven, SearchArgume
         std::string("search next: --vs does not apply to ") + name + ", which compares with VALUE";
     return false;
   }
+  search.testGiven = true;
   search.test = *test;
   search.valueText = takesValue ? operands[2] : nullptr;
+  return true;
+}
+
+// "new [TEST VALUE]", with the LENGTH of --range among the operands: the TEST is the operand
+// that names one, its VALUE the next, and what is left the LENGTH. Takes the TEST and VALUE out
+// of `operands`.
+bool readFirstTest(std::vector<const char*>& operands, SearchArguments& search,
+                   std::string& error) {
+  for (std::size_t at = 1; at < operands.size(); ++at) {
+    const std::optional<SearchTest> test = searchTestNamed(operands[at]);
+    if (!test) continue;
+    if (searchTestComparesScans(*test)) {
+      error = std::string("search new: ") + operands[at] +
+              " compares with an earlier scan, and there is none yet (eq ne lt le gt ge VALUE)";
+      return false;
+    }
+    if (at + 1 == operands.size()) {
+      error = std::string("search new: ") + operands[at] + " needs a VALUE";
+      return false;
+    }
+    search.testGiven = true;
+    search.test = *test;
+    search.valueText = operands[at + 1];
+    operands.erase(operands.begin() + static_cast<std::ptrdiff_t>(at),
+                   operands.begin() + static_cast<std::ptrdiff_t>(at + 2));
+    return true;
+  }
   return true;
 }
 
@@ -367,7 +453,13 @@ bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::st
         }
         break;
       case kCodes:
-        search.codesOnly = true;
+      case kWatch:
+        if (search.form != SearchArguments::ListForm::Lines) {
+          error = "search list: --codes and --watch exclude each other";
+          return false;
+        }
+        search.form = id == kCodes ? SearchArguments::ListForm::Codes
+                                   : SearchArguments::ListForm::WatchEntries;
         break;
       case kSession:
         // A session is read and then written back: no stream can be both.
@@ -382,19 +474,28 @@ bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::st
     }
   }
 
+  ReadArguments rest = arguments;
   if (search.action == SearchAction::Next) {
     if (!readStepOperands(arguments, vsGiven, search, error)) return false;
-  } else if (!expectOperands(command.c_str(), arguments, rangeAddress != nullptr ? 2 : 1,
+  } else if ((search.action == SearchAction::New && !readFirstTest(rest.operands, search, error)) ||
+             !expectOperands(command.c_str(), rest, rangeAddress != nullptr ? 2 : 1,
                              "--range needs ADDRESS and LENGTH", error)) {
     return false;
   }
   if (rangeAddress != nullptr) {
     ConsoleRange range;
-    if (!readConsoleRange("search new: --range", rangeAddress, operands[1], range, error)) {
+    if (!readConsoleRange("search new: --range", rangeAddress, rest.operands[1], range, error)) {
       return false;
     }
     search.rangeOffset = range.address - kConsoleMemoryBase;
     search.rangeLength = range.length;
+  }
+  // A first test's VALUE is known to fit before anything is read.
+  std::uint32_t firstValue = 0;
+  if (search.action == SearchAction::New && search.testGiven &&
+      !readAccessValue("search new: VALUE", search.valueText, search.type.bytes * 8,
+                       search.type.isSigned, firstValue, error)) {
+    return false;
   }
   // Only new and next read console memory; list and undo leave the adapter alone.
   reading.usesAdapter = search.action == SearchAction::New || search.action == SearchAction::Next;
@@ -417,10 +518,11 @@ extern const CliCommand kSearchCommand = {
     .name = "search",
     .operands = "new|next|list|undo ...",
     .summary =
-        "find the address of a value: new scans memory,\n"
-        "each next scans the blocks still holding a\n"
-        "candidate and keeps those where TEST holds, list\n"
-        "shows them and their codes, undo takes back a next.\n"
+        "find the address of a value: new [TEST VALUE] scans\n"
+        "memory (keeping the values that pass TEST), each next\n"
+        "scans the blocks still holding a candidate and keeps\n"
+        "those where TEST holds, list shows them and their\n"
+        "codes, undo takes back a next.\n"
         "TEST: eq ne lt le gt ge VALUE; changed unchanged\n"
         "inc dec, inc-by dec-by VALUE (vs an earlier scan)",
     .options = kSearchOptions,

@@ -26,7 +26,7 @@ enum SetOptionId { kEvery, kBackup, kVerify, kDryRun };
 
 const OptionSpec kSetOptions[] = {
     {"every", '\0', "SECONDS", kEvery,
-     "CODE SET again every SECONDS (1 to 4294967), until a stop signal"},
+     "CODE SET again every SECONDS (0.05 to 4294967), until a stop signal"},
     {"backup", '\0', "BACKUP", kBackup,
      "write the blocks read, as read, to BACKUP before the codes run (--every: once)"},
     {"verify", '\0', nullptr, kVerify,
@@ -37,7 +37,7 @@ const OptionSpec kSetOptions[] = {
 
 struct SetArguments {
   const char* codeFile = nullptr;
-  std::uint32_t everySeconds = 0;  // 0: once
+  std::uint32_t everyMilliseconds = 0;  // 0: once
   const char* backupFile = nullptr;
   bool verify = false;
   bool dryRun = false;
@@ -130,11 +130,11 @@ int runCodeSetOnce(const SetArguments& set, const CommandContext& context, Progr
 int runSet(const SetArguments& set, CommandContext& context) {
   ProgressLine progress;
   bool backupWritten = false;
-  if (set.everySeconds == 0) {
+  if (set.everyMilliseconds == 0) {
     return runCodeSetOnce(set, context, progress, backupWritten, 0);
   }
   const RepeatedRuns runs =
-      repeatEverySeconds(set.everySeconds, [&](unsigned runNumber, bool& end) {
+      repeatEvery(set.everyMilliseconds, progress.progress(), [&](unsigned runNumber, bool& end) {
         const int status = runCodeSetOnce(set, context, progress, backupWritten, runNumber);
         // A code file that cannot be read at all is a typo, not a passing fault.
         end = runNumber == 1 && status == kExitNoInput;
@@ -149,7 +149,7 @@ int runSet(const SetArguments& set, CommandContext& context) {
 bool readSet(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
   SetArguments set;
   for (const ReadOption& option : arguments.options) {
-    if (option.id == kEvery && !readEverySeconds(option.value, set.everySeconds, error)) {
+    if (option.id == kEvery && !readEveryPeriod(option.value, set.everyMilliseconds, error)) {
       return false;
     }
     if (option.id == kVerify) set.verify = true;
@@ -167,13 +167,13 @@ bool readSet(const ReadArguments& arguments, CommandReading& reading, std::strin
   set.codeFile = arguments.operands[0];
   if (std::strcmp(set.codeFile, "-") != 0)
     reading.inputs.push_back({"the code file", set.codeFile});
-  if (set.dryRun && (set.everySeconds != 0 || set.backupFile != nullptr || set.verify)) {
+  if (set.dryRun && (set.everyMilliseconds != 0 || set.backupFile != nullptr || set.verify)) {
     error =
         "set: -n writes nothing, so there is nothing to repeat (--every), keep (--backup) "
         "or verify (--verify)";
     return false;
   }
-  if (set.everySeconds != 0 && std::strcmp(set.codeFile, "-") == 0) {
+  if (set.everyMilliseconds != 0 && std::strcmp(set.codeFile, "-") == 0) {
     error = "set: --every reads FILE afresh at each run; standard input can be read only once";
     return false;
   }

@@ -21,12 +21,12 @@ namespace {
 enum WatchOptionId { kEvery };
 
 const OptionSpec kWatchOptions[] = {
-    {"every", '\0', "SECONDS", kEvery, "read again every SECONDS (default 1)"},
+    {"every", '\0', "SECONDS", kEvery, "read again every SECONDS (default 1, down to 0.05)"},
 };
 
 struct WatchArguments {
   ConsoleRange range;
-  std::uint32_t everySeconds = 1;
+  std::uint32_t everyMilliseconds = 1000;
 };
 
 int runWatch(const WatchArguments& watch, CommandContext& context) {
@@ -34,21 +34,23 @@ int runWatch(const WatchArguments& watch, CommandContext& context) {
   HexViewPrinter printer(stdout);
   std::vector<std::uint8_t> bytes(watch.range.length);
   const MemoryRange range{watch.range.address - kConsoleMemoryBase, watch.range.length};
-  const RepeatedRuns runs = repeatEverySeconds(watch.everySeconds, [&](unsigned, bool& end) {
-    // Held for one read at a time: between reads another program may use the adapter.
-    const ConsoleOutcome outcome = context.session->console.runHeld(
-        progress, [&](HeldRun& run) { return readRange(run, range, bytes); });
-    if (!outcome.ok()) {
-      return reportOutcome("watch", outcome);
-    }
-    if (!printer.print(watch.range.address, bytes.data(), range.length)) {
-      // Nobody reads a view that cannot be written.
-      message("watch: cannot write the view: %s", std::strerror(errno));
-      end = true;
-      return kExitIoError;
-    }
-    return kExitOk;
-  });
+  const RepeatedRuns runs =
+      repeatEvery(watch.everyMilliseconds, progress.progress(), [&](unsigned, bool& end) {
+        // Held for one read at a time: between reads another program may use the adapter.
+        const ConsoleOutcome outcome = context.session->console.runHeld(
+            progress, [&](HeldRun& run) { return readRange(run, range, bytes); });
+        if (!outcome.ok()) {
+          return reportOutcome("watch", outcome);
+        }
+        progress.progress().clear();
+        if (!printer.print(watch.range.address, bytes.data(), range.length)) {
+          // Nobody reads a view that cannot be written.
+          message("watch: cannot write the view: %s", std::strerror(errno));
+          end = true;
+          return kExitIoError;
+        }
+        return kExitOk;
+      });
   if (context.options.verbose() && !runs.ended) {
     note("watch: stopped by %s after read %u", stopSignalName(), runs.runs);
   }
@@ -63,7 +65,7 @@ bool readWatch(const ReadArguments& arguments, CommandReading& reading, std::str
     return false;
   }
   for (const ReadOption& option : arguments.options) {
-    if (option.id == kEvery && !readEverySeconds(option.value, watch.everySeconds, error)) {
+    if (option.id == kEvery && !readEveryPeriod(option.value, watch.everyMilliseconds, error)) {
       return false;
     }
   }

@@ -20,11 +20,14 @@ bool SearchSteps::save(const std::string& path, std::string& error) const {
 }
 
 ConsoleOutcome SearchSteps::start(ConsoleSession& console, ConsoleEvents& events,
-                                  SearchValueType type, MemoryRange range) {
+                                  SearchValueType type, MemoryRange range,
+                                  std::optional<SearchCondition> firstTest) {
   markRangeBlocks(range);
   const ConsoleOutcome outcome =
       console.runHeld(events, [](HeldRun& run) { return run.readMarkedBlocks(); });
-  if (outcome.ok()) session_.emplace(type, range.offset, range.length, appState.memoryImage);
+  if (outcome.ok()) {
+    session_.emplace(type, range.offset, range.length, appState.memoryImage, firstTest);
+  }
   return outcome;
 }
 

@@ -22,10 +22,10 @@ class SearchSteps {
   bool save(const std::string& path, std::string& error) const;
 
   // A new search over `range`: its blocks read in one held run and every aligned address of
-  // the type inside it a candidate. Ok; otherwise the run's outcome and the session held
-  // before (if any) kept.
+  // the type inside it a candidate (with a first test, only those whose value passes it). Ok;
+  // otherwise the run's outcome and the session held before (if any) kept.
   ConsoleOutcome start(ConsoleSession& console, ConsoleEvents& events, SearchValueType type,
-                       MemoryRange range);
+                       MemoryRange range, std::optional<SearchCondition> firstTest = std::nullopt);
   // One step: the blocks that hold a candidate read in one held run, and the candidates for
   // which `condition` holds against `baseline` kept. Ok with `result` filled in; otherwise
   // the run's outcome and the session unchanged. Needs a session.

@@ -12,11 +12,19 @@ std::string code(const char* type, std::uint32_t offset, std::uint32_t value) {
   return text;
 }
 
-std::string hexValue(std::uint32_t value, unsigned bytes) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", static_cast<int>(bytes * 2),
-                static_cast<unsigned>(value));
-  return text;
+// One value column: the decimal form right-aligned to the widest of the type, then the hex.
+std::string valueColumn(std::uint32_t value, bool known, SearchValueType type) {
+  const std::string decimal = known ? decimalValueText(value, type) : "-";
+  const std::string hex =
+      known ? hexValueText(value, type.bytes) : "0x" + std::string(type.bytes * 2, '-');
+  return std::string(decimalValueWidth(type) - decimal.size(), ' ') + decimal + " (" + hex + ")";
+}
+
+// A column name right-aligned over a value column.
+std::string columnName(const char* name, SearchValueType type) {
+  const std::size_t width = decimalValueWidth(type) + 5 + type.bytes * 2;
+  const std::string text = name;
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 
 }  // namespace
@@ -32,17 +40,22 @@ std::vector<std::string> searchCodesFor(std::uint32_t offset, std::uint32_t valu
   }
 }
 
-std::string searchListLine(const SearchCandidate& candidate, unsigned bytes) {
+std::string searchListLine(const SearchCandidate& candidate, SearchValueType type) {
   char address[16];
   std::snprintf(address, sizeof address, "%08X",
                 static_cast<unsigned>(0x80000000u + candidate.offset));
   std::string line = address;
-  line += ' ' + hexValue(candidate.first, bytes);
-  line += ' ' + (candidate.beforeLastKnown ? hexValue(candidate.beforeLast, bytes)
-                                           : std::string(bytes * 2, '-'));
-  line += ' ' + hexValue(candidate.last, bytes);
-  for (const std::string& text : searchCodesFor(candidate.offset, candidate.last, bytes)) {
+  line += "  " + valueColumn(candidate.first, true, type);
+  line += "  " + valueColumn(candidate.beforeLast, candidate.beforeLastKnown, type);
+  line += "  " + valueColumn(candidate.last, true, type);
+  line += ' ';
+  for (const std::string& text : searchCodesFor(candidate.offset, candidate.last, type.bytes)) {
     line += ' ' + text;
   }
   return line;
+}
+
+std::string searchListHeader(SearchValueType type) {
+  return "ADDRESS   " + columnName("FIRST", type) + "  " + columnName("PREVIOUS", type) + "  " +
+         columnName("CURRENT", type) + "  CODES";
 }

@@ -57,7 +57,8 @@ void setRangeBits(std::vector<std::uint64_t>& words, unsigned bytes, std::uint32
 }  // namespace
 
 SearchSession::SearchSession(SearchValueType type, std::uint32_t rangeOffset,
-                             std::uint32_t rangeLength, const std::uint8_t* image)
+                             std::uint32_t rangeLength, const std::uint8_t* image,
+                             std::optional<SearchCondition> firstTest)
     : type_(type),
       rangeOffset_(rangeOffset),
       rangeLength_(rangeLength),
@@ -69,6 +70,14 @@ SearchSession::SearchSession(SearchValueType type, std::uint32_t rangeOffset,
       (std::size_t{rangeOffset} + rangeLength + kBlockSize - 1) / kBlockSize * kBlockSize;
   std::memcpy(firstScan_.data() + firstByte, image + firstByte, endByte - firstByte);
   lastScan_ = firstScan_;
+  if (!firstTest) return;
+  const std::size_t words = wordsPerBlock();
+  for (std::size_t blockStart = firstByte; blockStart < endByte; blockStart += kBlockSize) {
+    std::uint64_t holds[kSearchMaxWordsPerBlock] = {};
+    compareSearchBlock(type_, *firstTest, image + blockStart, image + blockStart, holds);
+    std::uint64_t* candidates = candidates_.data() + blockStart / kBlockSize * words;
+    for (std::size_t word = 0; word < words; ++word) candidates[word] &= holds[word];
+  }
 }
 
 std::uint64_t SearchSession::candidateCount() const {

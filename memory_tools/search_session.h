@@ -56,9 +56,11 @@ class SearchSession {
  public:
   // A new search over [rangeOffset, rangeOffset + rangeLength) of the memory image `image`
   // (kMemoryImageSize; only the blocks that cover the range are looked at): every address
-  // aligned to the size whose value lies wholly inside the range is a candidate.
+  // aligned to the size whose value lies wholly inside the range is a candidate, and with a
+  // first test (one that compares with its VALUE only, not with an earlier scan) only those of
+  // them whose value passes it. The first test is not a step: nothing is there to undo.
   SearchSession(SearchValueType type, std::uint32_t rangeOffset, std::uint32_t rangeLength,
-                const std::uint8_t* image);
+                const std::uint8_t* image, std::optional<SearchCondition> firstTest = std::nullopt);
 
   SearchValueType valueType() const { return type_; }
   std::uint32_t rangeOffset() const { return rangeOffset_; }

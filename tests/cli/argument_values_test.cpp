@@ -158,4 +158,46 @@ TEST(ArgumentValues, AccessValueFitsItsSizeAndSignedness) {
   }
 }
 
+TEST(ArgumentValues, EveryPeriodIsDecimalSecondsFromATwentiethOn) {
+  const struct {
+    const char* text;
+    std::uint32_t milliseconds;  // 0: refused
+  } cases[] = {
+      {"1", 1000},
+      {"0.05", 50},
+      {"0.050", 50},
+      {"1.5", 1500},
+      {"2.125", 2125},
+      {"4294967", 4294967000u},
+      {"4294967.000", 4294967000u},
+      {"0.049", 0},
+      {"0", 0},
+      {"0.0", 0},
+      {"4294967.001", 0},
+      {"4294968", 0},
+      {"0.0505", 0},
+      {".5", 0},
+      {"1.", 0},
+      {"1,5", 0},
+      {"-1", 0},
+      {"+1", 0},
+      {"1e3", 0},
+      {" 1", 0},
+      {"", 0},
+      {"99999999999", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::uint32_t milliseconds = 7;
+    std::string error;
+    EXPECT_EQ(readEveryPeriod(c.text, milliseconds, error), c.milliseconds != 0);
+    EXPECT_EQ(milliseconds, c.milliseconds != 0 ? c.milliseconds : 7u);
+    if (c.milliseconds == 0) {
+      EXPECT_EQ(error, std::string("--every: '") + c.text +
+                           "' is not a number of seconds from 0.05 to 4294967 (at most three "
+                           "decimals)");
+    }
+  }
+}
+
 }  // namespace

@@ -184,4 +184,35 @@ TEST(CliEvery, StopsAfterARunLongerThanItsPeriod) {
   EXPECT_EQ(err.find("set: run 2:"), std::string::npos) << err;
 }
 
+TEST(CliEvery, PeriodsBelowASecondAndRunsLongerThanTheirPeriod) {
+  // A run over 64 blocks takes far longer than 0.05 s: the runs follow back to back and the
+  // progress line says the period is not met.
+  TempDir dir;
+  writeFile(dir.file("codes.cod"), "500040FF,0000\r\n30000000,00A5\r\n");
+  const CliRun slow = runCliOnTerminal(
+      {"--sim", dir.file("ram"), "-v", "set", dir.file("codes.cod"), "--every", "0.05"}, 2, {},
+      std::nullopt, "set: run 3: ");
+  EXPECT_EQ(slow.exitStatus, 0) << slow.err;
+  EXPECT_NE(slow.err.find("the 0.05 s period is not met: a run takes "), std::string::npos)
+      << slow.err;
+  EXPECT_NE(slow.err.find("set: stopped by SIGINT after run "), std::string::npos) << slow.err;
+
+  // One block at 0.05 s: reads come many times a second, where the old whole seconds gave one.
+  writeFile(dir.file("ram"), patternMemory());
+  const pid_t child =
+      startCli({"--sim", dir.file("ram"), "watch", "801F1200", "10", "--every", "0.05"},
+               dir.file("out"), dir.file("err"));
+  const auto reads = [&] { return countOf(readFile(dir.file("out")), "\n"); };
+  ASSERT_TRUE(waitUntil([&] { return reads() >= 1; }, kLongWait)) << readFile(dir.file("err"));
+  const auto first = std::chrono::steady_clock::now();
+  const bool many = waitUntil([&] { return reads() >= 6; }, kLongWait);
+  const auto took = std::chrono::steady_clock::now() - first;
+  kill(child, SIGINT);
+  const auto status = waitForExit(child, 20s);
+  ASSERT_TRUE(many) << readFile(dir.file("err"));
+  EXPECT_LT(took, 3s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << readFile(dir.file("err"));
+}
+
 }  // namespace

@@ -88,13 +88,17 @@ TEST_F(CliMemory, PeekAndPokeAtBlockEdgesInEverySize) {
     writeFile(ram(), before);
     const std::uint32_t offset = c.address - kConsoleMemoryBase;
     const std::uint32_t bytes = static_cast<std::uint32_t>(c.bits) / 8;
-    char shown[16];
+    char shown[32];
+    // "165 (0xA5)": the value in decimal, then in hex of the size.
+    const auto peeked = [&](std::uint32_t value) {
+      std::snprintf(shown, sizeof shown, "%u (0x%0*X)\n", static_cast<unsigned>(value),
+                    static_cast<int>(bytes * 2), static_cast<unsigned>(value));
+      return std::string(shown);
+    };
 
     CliRun run = runCli({"--sim", ram(), "peek", address, "--size", size});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    std::snprintf(shown, sizeof shown, "0x%0*X\n", static_cast<int>(bytes * 2),
-                  static_cast<unsigned>(valueAt(before, offset, bytes)));
-    EXPECT_EQ(run.out, shown);
+    EXPECT_EQ(run.out, peeked(valueAt(before, offset, bytes)));
 
     std::snprintf(shown, sizeof shown, "%u", static_cast<unsigned>(c.value));
     run = runCli({"--sim", ram(), "poke", address, shown, "--size", size});
@@ -108,9 +112,7 @@ TEST_F(CliMemory, PeekAndPokeAtBlockEdgesInEverySize) {
     EXPECT_TRUE(after == expected) << firstDifference(expected, after);
 
     run = runCli({"--sim", ram(), "peek", address, "--size", size});
-    std::snprintf(shown, sizeof shown, "0x%0*X\n", static_cast<int>(bytes * 2),
-                  static_cast<unsigned>(c.value));
-    EXPECT_EQ(run.out, shown);
+    EXPECT_EQ(run.out, peeked(c.value));
   }
 }
 

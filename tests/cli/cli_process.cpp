@@ -123,8 +123,8 @@ CliRun runCli(const std::vector<std::string>& arguments, const ChildSetup& setup
 }
 
 CliRun runCliOnTerminal(const std::vector<std::string>& arguments, int terminalFd,
-                        const ChildSetup& setup,
-                        std::optional<std::chrono::milliseconds> stopAfter) {
+                        const ChildSetup& setup, std::optional<std::chrono::milliseconds> stopAfter,
+                        const std::string& stopOnceSeen) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     throw std::runtime_error("cannot open a pseudo-terminal");
@@ -162,6 +162,10 @@ CliRun runCliOnTerminal(const std::vector<std::string>& arguments, int terminalF
         break;  // EIO: no process holds the terminal any more
       }
       received.append(buffer, static_cast<std::size_t>(length));
+      if (!stopOnceSeen.empty() && !stopped && received.find(stopOnceSeen) != std::string::npos) {
+        kill(child, SIGINT);
+        stopped = true;
+      }
     } else if (std::chrono::steady_clock::now() >= deadline) {
       break;
     }

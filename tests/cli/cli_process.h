@@ -42,11 +42,12 @@ std::optional<int> waitForExit(pid_t child, std::chrono::milliseconds limit);
 // Runs zekucode-cli with stderr on a pseudo-terminal; returns what the terminal received.
 CliRun runCliWithTerminalStderr(const std::vector<std::string>& arguments);
 // Runs zekucode-cli with stdout (terminalFd 1) or stderr (2) on a pseudo-terminal and the
-// other to /dev/null; with stopAfter, sends SIGTERM once that time has passed. What the
-// terminal received is the run's out or err.
+// other to /dev/null; with stopAfter, sends SIGTERM once that time has passed; with
+// stopOnceSeen, SIGINT once the terminal has received that text. What the terminal received
+// is the run's out or err.
 CliRun runCliOnTerminal(const std::vector<std::string>& arguments, int terminalFd,
-                        const ChildSetup& setup,
-                        std::optional<std::chrono::milliseconds> stopAfter);
+                        const ChildSetup& setup, std::optional<std::chrono::milliseconds> stopAfter,
+                        const std::string& stopOnceSeen = "");
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);

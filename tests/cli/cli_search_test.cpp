@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,7 +150,8 @@ TEST(CliSearch, ClassicWalkEndsAtThePlantedAddress) {
     left = now;
   }
   EXPECT_EQ(left, 1);
-  EXPECT_EQ(search.list(), std::vector<std::string>{"801F1234 03 00 00 301F1234,0000"});
+  EXPECT_EQ(search.list(), std::vector<std::string>{
+                               "801F1234    3 (0x03)    0 (0x00)    0 (0x00)  301F1234,0000"});
 }
 
 // A small table of old and new values at every size, each test against it, signed and not.
@@ -506,6 +509,14 @@ TEST(CliSearch, BadUsageLeavesTheSessionAsItWas) {
       {{"new", "--range", "7FFFFFFF", "1"}, "outside console memory"},
       {{"frob"}, "frob"},
       {{}, "search"},
+      {{"new", "dec"}, "dec compares with an earlier scan"},
+      {{"new", "eq"}, "eq needs a VALUE"},
+      {{"new", "eq", "256"}, "VALUE '256' does not fit 8 bits"},
+      {{"new", "eq", "-1"}, "negative"},
+      {{"new", "eq", "3", "4"}, "unexpected argument '4'"},
+      {{"new", "eq", "3", "--range", "801F0000"}, "LENGTH"},
+      {{"next", "eq", "3", "--watch"}, "--watch"},
+      {{"list", "--codes", "--watch"}, "exclude each other"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -515,6 +526,7 @@ TEST(CliSearch, BadUsageLeavesTheSessionAsItWas) {
     EXPECT_EQ(run.exitStatus, 64);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Try 'zekucode-cli search --help'."), std::string::npos) << run.err;
     EXPECT_TRUE(search.sessionBytes() == before);
   }
   // The session file may not be the memory file.
@@ -553,12 +565,25 @@ TEST(CliSearch, ListedCodesWriteTheListedValues) {
 
     const std::vector<std::string> lines = search.list();
     ASSERT_EQ(lines.size(), 3u);
-    const std::string zero(c.bytes * 2, '0');
-    char value[16];
-    std::snprintf(value, sizeof value, "%0*X", static_cast<int>(c.bytes * 2),
-                  static_cast<unsigned>(c.values[1]));
-    EXPECT_EQ(lines[1].substr(0, 8 + 3 * (c.bytes * 2 + 1)),
-              hex8(at[1]) + " " + zero + " " + zero + " " + value);
+    // The address; the first, previous and current value in decimal and hex.
+    char value[32];
+    std::snprintf(value, sizeof value, "%u (0x%0*X)", static_cast<unsigned>(c.values[1]),
+                  static_cast<int>(c.bytes * 2), static_cast<unsigned>(c.values[1]));
+    const std::string zero = "0 (0x" + std::string(c.bytes * 2, '0') + ")";
+    std::istringstream words(lines[1]);
+    std::string address;
+    std::string shown[3];
+    words >> address;
+    for (std::string& column : shown) {
+      std::string decimal;
+      std::string hex;
+      words >> decimal >> hex;
+      column = decimal + " " + hex;
+    }
+    EXPECT_EQ(address, hex8(at[1]));
+    EXPECT_EQ(shown[0], zero);
+    EXPECT_EQ(shown[1], zero);
+    EXPECT_EQ(shown[2], value);
 
     const CliRun codes = search.run({"list", "--codes"});
     ASSERT_EQ(codes.exitStatus, 0) << codes.err;
@@ -660,6 +685,128 @@ TEST(CliSearch, ASessionHeldPastTheWaitIsGivenUpWith75) {
   }
   close(held);
   EXPECT_EQ(search.sessionBytes(), before);
+}
+
+// The lines of --trace for one run, counted as they come through a pipe: a full read is
+// 23 million of them, far too many for a file.
+long long traceLines(const Search& search, const std::vector<std::string>& words, CliRun& run) {
+  const std::string trace = search.file("trace.pipe");
+  std::filesystem::remove(trace);
+  if (mkfifo(trace.c_str(), 0600) != 0) return -1;
+  long long lines = 0;
+  std::thread counter([&] {
+    const int reader = open(trace.c_str(), O_RDONLY);
+    char buffer[1 << 16];
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t i = 0; i < got; ++i) lines += buffer[i] == '\n';
+    }
+    close(reader);
+  });
+  run = search.run(words, {"--trace", trace});
+  // A run that failed before it opened the trace leaves the counter waiting for a writer.
+  const int unblock = open(trace.c_str(), O_WRONLY | O_NONBLOCK);
+  if (unblock >= 0) close(unblock);
+  counter.join();
+  return lines;
+}
+
+TEST(CliSearch, FirstScanWithAKnownValueReachesItWithOneFullReadLess) {
+  // The README's walk: 3 lives at 801F1234, a timer, a stage number that is 3 as well; then a
+  // life is lost. Without a first test a full read finds nothing, dec a second one the two
+  // values that fell; eq 3 on the first scan leaves the two threes.
+  constexpr long long kAccessesPerBlock = 2804;
+  constexpr long long kFullRead = 2 + kAccessesPerBlock * 8192;
+  const auto play = [](Search& search, std::uint8_t lives, std::uint8_t timer) {
+    Memory memory(kMemoryImageSize, '\0');
+    put(memory, 0x801F1234, lives, 1);
+    put(memory, 0x801F0200, timer, 1);
+    put(memory, 0x801F0300, 3, 1);
+    if (lives == 2) put(memory, 0x801F0100, 0x10, 1);
+    search.setMemory(memory);
+  };
+  const struct {
+    std::vector<std::vector<std::string>> steps;  // each with its life lost before it (past the
+                                                  // first)
+    std::vector<long long> candidates;
+    std::vector<long long> lines;
+    const char* listed;
+  } walks[] = {
+      {{{"new"}, {"next", "dec"}, {"next", "eq", "2"}},
+       {2097152, 2, 1},
+       {kFullRead, kFullRead, 2 + kAccessesPerBlock * 2},
+       "801F1234    3 (0x03)    2 (0x02)    2 (0x02)  301F1234,0002"},
+      {{{"new", "eq", "3"}, {"next", "eq", "2"}},
+       {2, 1},
+       {kFullRead, 2 + kAccessesPerBlock * 2},
+       "801F1234    3 (0x03)    3 (0x03)    2 (0x02)  301F1234,0002"},
+  };
+  long long total[2] = {0, 0};
+  for (std::size_t walk = 0; walk < 2; ++walk) {
+    Search search;
+    play(search, 3, 5);
+    for (std::size_t step = 0; step < walks[walk].steps.size(); ++step) {
+      const std::vector<std::string>& words = walks[walk].steps[step];
+      SCOPED_TRACE(words.front() + (words.size() > 1 ? " " + words[1] : ""));
+      if (step == 1) play(search, 2, 4);
+      CliRun run;
+      const long long lines = traceLines(search, words, run);
+      ASSERT_EQ(run.exitStatus, 0) << run.err;
+      EXPECT_EQ(numberAfter(run.err, "search " + words.front() + ": "),
+                walks[walk].candidates[step])
+          << run.err;
+      EXPECT_EQ(lines, walks[walk].lines[step]);
+      total[walk] += lines;
+    }
+    EXPECT_EQ(search.list(), std::vector<std::string>{walks[walk].listed});
+  }
+  EXPECT_EQ(total[0] - total[1], kFullRead);
+}
+
+TEST(CliSearch, StepThatLeavesNoCandidateSaysUndoTakesItBack) {
+  Search search;
+  const CliRun none = search.run({"new", "--range", "801F0000", "100", "gt", "0"});
+  ASSERT_EQ(none.exitStatus, 0) << none.err;
+  EXPECT_NE(none.err.find("search new: 0 candidates: no value passes gt 0"), std::string::npos)
+      << none.err;
+  ASSERT_EQ(search.run({"new", "--range", "801F0000", "100"}).exitStatus, 0);
+  const CliRun step = search.run({"next", "eq", "7"});
+  ASSERT_EQ(step.exitStatus, 0) << step.err;
+  EXPECT_NE(step.err.find("0 candidates left, 1 block read; 'search undo' takes the step back"),
+            std::string::npos)
+      << step.err;
+  const CliRun undo = search.run({"undo"});
+  EXPECT_EQ(numberAfter(undo.err, "search undo: "), 256) << undo.err;
+  const CliRun some = search.run({"next", "eq", "0"});
+  EXPECT_EQ(some.err.find("undo"), std::string::npos) << some.err;
+}
+
+TEST(CliSearch, ListShowsSignedDecimalsUnderAHeaderOnATerminalAndWatchEntries) {
+  Memory memory(kMemoryImageSize, '\0');
+  put(memory, 0x801F0010, 1000, 2);
+  put(memory, 0x801F0020, 0xFFFE, 2);
+  Search search(memory);
+  ASSERT_EQ(search.run({"new", "--size", "16", "--signed", "--range", "801F0000", "100", "ne", "0"})
+                .exitStatus,
+            0);
+  put(memory, 0x801F0010, 981, 2);
+  search.setMemory(memory);
+  ASSERT_EQ(search.run({"next", "dec"}).exitStatus, 0);
+  const std::vector<std::string> expected = {
+      "801F0010    1000 (0x03E8)    1000 (0x03E8)     981 (0x03D5)  801F0010,03D5",
+  };
+  EXPECT_EQ(search.list(), expected);
+  // On a terminal a header names the columns; the pseudo-terminal turns LF into CR LF.
+  const CliRun shown =
+      runCliOnTerminal({"search", "list", "--session", search.session()}, 1, {}, std::nullopt);
+  EXPECT_EQ(shown.exitStatus, 0);
+  EXPECT_EQ(shown.out, "ADDRESS             FIRST         PREVIOUS          CURRENT  CODES\r\n" +
+                           expected[0] + "\r\n");
+  const CliRun codes = runCliOnTerminal(
+      {"search", "list", "--codes", "--session", search.session()}, 1, {}, std::nullopt);
+  EXPECT_EQ(codes.out, "801F0010,03D5\r\r\n");
+  // --watch: entries of the session's size and signedness, to be added to a list.
+  ASSERT_EQ(search.run({"undo"}).exitStatus, 0);
+  EXPECT_EQ(search.list({"--watch"}), (std::vector<std::string>{"801F0010 16s", "801F0020 16s"}));
 }
 
 }  // namespace

@@ -196,6 +196,47 @@ TEST(SearchSession, CandidatesAreTheAlignedValuesWhollyInsideTheRange) {
   }
 }
 
+TEST(SearchSession, FirstTestKeepsOnlyTheValuesInsideTheRangeThatPassIt) {
+  // Edge values over three blocks, the range starting and ending inside them; each value test
+  // against the model, and what a session so begun holds: no step, nothing to undo.
+  const std::uint8_t edgeBytes[] = {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFE, 0xFF};
+  const SearchTest valueTests[] = {SearchTest::Equal,   SearchTest::NotEqual,
+                                   SearchTest::Less,    SearchTest::LessOrEqual,
+                                   SearchTest::Greater, SearchTest::GreaterOrEqual};
+  constexpr std::uint32_t kOffset = 0x1F00F3;
+  constexpr std::uint32_t kLength = 0x20A;
+  for (const SearchValueType type : kTypes) {
+    SCOPED_TRACE(typeName(type));
+    std::mt19937 random(type.bytes * 3 + type.isSigned);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof edgeBytes - 1);
+    Image image = randomImage(4);
+    for (std::size_t at = 0x1F0000; at < 0x1F0300; ++at) image[at] = edgeBytes[pick(random)];
+    const SearchSession everything(type, kOffset, kLength, image.data());
+    const std::uint32_t mask = type.bytes == 4 ? 0xFFFFFFFFu : (1u << (type.bytes * 8)) - 1;
+    for (const SearchTest test : valueTests) {
+      for (const std::uint32_t value : {0u, 1u, 0x7Fu & mask, 0x80u & mask, mask}) {
+        SCOPED_TRACE(std::string(searchTestName(test)) + " " + std::to_string(value));
+        SearchSession session(type, kOffset, kLength, image.data(), SearchCondition{test, value});
+        std::vector<std::uint32_t> expected;
+        for (const std::uint32_t offset : candidates(everything)) {
+          if (modelHolds(type, test, value, 0, valueIn(image, offset, type.bytes))) {
+            expected.push_back(offset);
+          }
+        }
+        EXPECT_EQ(candidates(session), expected);
+        EXPECT_EQ(session.candidateCount(), expected.size());
+        EXPECT_EQ(session.stepsTaken(), 0u);
+        EXPECT_FALSE(session.undo());
+        std::string error;
+        const std::optional<SearchSession> decoded =
+            decodeSearchSession(encodeSearchSession(session), error);
+        ASSERT_TRUE(decoded) << error;
+        EXPECT_EQ(candidates(*decoded), expected);
+      }
+    }
+  }
+}
+
 // Encoded session before every step, checked against the session after each undo, for a walk
 // of steps that narrow the candidates as a player would.
 TEST(SearchUndo, TakesBackEachStepToTheByte) {
@@ -274,25 +315,50 @@ TEST(SearchList, ShowsTheFirstTheBeforeLastAndTheLastValue) {
 
   std::vector<std::string> lines;
   session.forEachCandidate([&](const SearchCandidate& candidate) {
-    lines.push_back(searchListLine(candidate, 4));
+    lines.push_back(searchListLine(candidate, {4, false}));
     return true;
   });
   // 1F0200 did not change in the last step: its before-last value is its last one.
   const std::vector<std::string> expected = {
-      "801F0000 11111111 11111112 11111113 801F0000,1113 801F0002,1111",
+      "801F0000   286331153 (0x11111111)   286331154 (0x11111112)   286331155 (0x11111113)  "
+      "801F0000,1113 801F0002,1111",
   };
   EXPECT_EQ(lines, expected);
   session.undo();
   lines.clear();
   session.forEachCandidate([&](const SearchCandidate& candidate) {
-    lines.push_back(searchListLine(candidate, 4));
+    lines.push_back(searchListLine(candidate, {4, false}));
     return true;
   });
   const std::vector<std::string> afterUndo = {
-      "801F0000 11111111 11111111 11111112 801F0000,1112 801F0002,1111",
-      "801F0200 33333333 33333333 33333334 801F0200,3334 801F0202,3333",
+      "801F0000   286331153 (0x11111111)   286331153 (0x11111111)   286331154 (0x11111112)  "
+      "801F0000,1112 801F0002,1111",
+      "801F0200   858993459 (0x33333333)   858993459 (0x33333333)   858993460 (0x33333334)  "
+      "801F0200,3334 801F0202,3333",
   };
   EXPECT_EQ(lines, afterUndo);
+}
+
+TEST(SearchList, ShowsSignedValuesInDecimalAndValuesNoLongerHeldAsDashes) {
+  // 1000, 981, 970 at 16 bits signed, and a value below zero; the header over the columns.
+  SearchCandidate candidate{0xB1F22, 0x03E8, 0x03D5, true, 0x03CA};
+  EXPECT_EQ(searchListLine(candidate, {2, true}),
+            "800B1F22    1000 (0x03E8)     981 (0x03D5)     970 (0x03CA)  800B1F22,03CA");
+  candidate = {0x1F1234, 0x03, 0, false, 0xFF};
+  EXPECT_EQ(searchListLine(candidate, {1, true}),
+            "801F1234     3 (0x03)     - (0x--)    -1 (0xFF)  301F1234,00FF");
+  EXPECT_EQ(searchListLine(candidate, {1, false}),
+            "801F1234    3 (0x03)    - (0x--)  255 (0xFF)  301F1234,00FF");
+  // Each column name ends where its column ends; CODES stands over the first code.
+  for (const SearchValueType type : kTypes) {
+    SCOPED_TRACE(typeName(type));
+    const std::string header = searchListHeader(type);
+    const std::string line = searchListLine(candidate, type);
+    const std::size_t current = line.rfind(')');
+    EXPECT_EQ(header.find("CURRENT") + 7, current + 1) << header << "\n" << line;
+    EXPECT_EQ(header.find("FIRST") + 5, line.find(')') + 1) << header << "\n" << line;
+    EXPECT_EQ(header.find("CODES"), line.find("01F1234,") - 1) << header << "\n" << line;
+  }
 }
 
 TEST(SearchList, CodesWriteTheValueAtTheAddress) {
