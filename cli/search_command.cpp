@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "adapter_link/port_device.h"
+#include "cheat_lists/cheat_name_line.h"
 #include "cli/adapter_session.h"
 #include "cli/argument_reader.h"
 #include "cli/argument_values.h"
@@ -33,7 +34,18 @@
 
 namespace {
 
-enum SearchOptionId { kSize, kSigned, kRange, kVs, kLimit, kCodes, kWatch, kSession };
+enum SearchOptionId {
+  kSize,
+  kSigned,
+  kRange,
+  kVs,
+  kLimit,
+  kCodes,
+  kWatch,
+  kValue,
+  kName,
+  kSession
+};
 
 const OptionSpec kSearchOptions[] = {
     {"size", '\0', "8|16|32", kSize, "new: the size of the values in bits (default 8)"},
@@ -45,7 +57,9 @@ const OptionSpec kSearchOptions[] = {
     {"limit", '\0', "N", kLimit, "list: at most N candidates (default 100)"},
     {"codes", '\0', nullptr, kCodes, "list: only the codes, with CR LF, as a code file"},
     {"watch", '\0', nullptr, kWatch,
-     "list: the candidates as watch-list entries (>> FILE adds them to a list)"},
+     "list: the candidates as watch-list entries (>> adds them to a list)"},
+    {"value", '\0', "V", kValue, "list: codes that write V, or entries frozen at V"},
+    {"name", '\0', "TEXT", kName, "list: a name line over the codes, or the entries' name"},
     {"session", '\0', "FILE", kSession, "the session file (default zekucode.search)"},
 };
 
@@ -65,7 +79,8 @@ constexpr unsigned bit(SearchOptionId id) {
 constexpr ActionName kActions[] = {
     {"new", SearchAction::New, bit(kSize) | bit(kSigned) | bit(kRange) | bit(kSession)},
     {"next", SearchAction::Next, bit(kVs) | bit(kSession)},
-    {"list", SearchAction::List, bit(kLimit) | bit(kCodes) | bit(kWatch) | bit(kSession)},
+    {"list", SearchAction::List,
+     bit(kLimit) | bit(kCodes) | bit(kWatch) | bit(kValue) | bit(kName) | bit(kSession)},
     {"undo", SearchAction::Undo, bit(kSession)},
 };
 
@@ -85,6 +100,8 @@ struct SearchArguments {
   // list
   std::uint32_t limit = 100;
   enum class ListForm { Lines, Codes, WatchEntries } form = ListForm::Lines;
+  const char* listValueText = nullptr;  // --value, read once the session gives the type
+  const char* name = nullptr;
 };
 
 // The session to this process from its load to its save, so that another step on it waits and
@@ -253,12 +270,27 @@ int listCandidates(const SearchArguments& search) {
   const SearchSession& session = steps.session();
   const SearchValueType type = session.valueType();
   using ListForm = SearchArguments::ListForm;
+  std::optional<std::uint32_t> listValue;
+  if (search.listValueText != nullptr) {
+    std::uint32_t value = 0;
+    std::string error;
+    if (!readAccessValue("search list: --value", search.listValueText, type.bytes * 8,
+                         type.isSigned, value, error)) {
+      message("%s", error.c_str());
+      std::fprintf(stderr, "Try '%s search --help'.\n", kProgramName);
+      return kExitUsage;
+    }
+    listValue = value;
+  }
 #ifdef _WIN32
   // The code file's CR LF as they are, not widened again by the text mode.
   if (search.form == ListForm::Codes) _setmode(_fileno(stdout), _O_BINARY);
 #endif
   if (search.form == ListForm::Lines && stdoutIsTerminal()) {
     std::puts(searchListHeader(type).c_str());
+  }
+  if (search.form == ListForm::Codes && search.name != nullptr) {
+    std::fputs((cheatNameLine(search.name) + "\r\n").c_str(), stdout);
   }
   std::uint32_t shown = 0;
   session.forEachCandidate([&](const SearchCandidate& candidate) {
@@ -268,7 +300,7 @@ int listCandidates(const SearchArguments& search) {
       case ListForm::Codes:
         // A code file as FILE READ reads it: CR LF after every line.
         for (const std::string& code :
-             searchCodesFor(candidate.offset, candidate.last, type.bytes)) {
+             searchCodesFor(candidate.offset, listValue.value_or(candidate.last), type.bytes)) {
           std::fputs(code.c_str(), stdout);
           std::fputs("\r\n", stdout);
         }
@@ -277,6 +309,8 @@ int listCandidates(const SearchArguments& search) {
         WatchEntry entry;
         entry.address = kConsoleMemoryBase + candidate.offset;
         entry.type = type;
+        if (search.name != nullptr) entry.name = search.name;
+        entry.frozenValue = listValue;
         std::puts(watchListLine(entry).c_str());
         break;
       }
@@ -461,6 +495,12 @@ bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::st
         search.form = id == kCodes ? SearchArguments::ListForm::Codes
                                    : SearchArguments::ListForm::WatchEntries;
         break;
+      case kValue:
+        search.listValueText = option.value;
+        break;
+      case kName:
+        search.name = option.value;
+        break;
       case kSession:
         // A session is read and then written back: no stream can be both.
         if (isStandardStream(option.value)) {
@@ -472,6 +512,11 @@ bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::st
         search.sessionPath = option.value;
         break;
     }
+  }
+  if ((search.listValueText != nullptr || search.name != nullptr) &&
+      search.form == SearchArguments::ListForm::Lines) {
+    error = "search list: --value and --name go with --codes or --watch";
+    return false;
   }
 
   ReadArguments rest = arguments;

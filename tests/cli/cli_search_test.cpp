@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "cheat_lists/cheat_name_line.h"
+#include "memory_tools/watch_list.h"
 #include "tests/cli/cli_process.h"
 
 namespace {
@@ -807,6 +809,68 @@ TEST(CliSearch, ListShowsSignedDecimalsUnderAHeaderOnATerminalAndWatchEntries) {
   // --watch: entries of the session's size and signedness, to be added to a list.
   ASSERT_EQ(search.run({"undo"}).exitStatus, 0);
   EXPECT_EQ(search.list({"--watch"}), (std::vector<std::string>{"801F0010 16s", "801F0020 16s"}));
+}
+
+TEST(CliSearch, ListedCodesAndEntriesTakeAValueAndAName) {
+  // Lives found at two addresses of a signed 16-bit search; the codes that hold them at -2 and
+  // at 1000 under the cheat's name, and the same as frozen watch-list entries.
+  constexpr std::uint32_t kAt[] = {0x801F0010, 0x801F0120};
+  Memory memory(kMemoryImageSize, '\0');
+  for (const std::uint32_t at : kAt) put(memory, at, 3, 2);
+  Search search(memory);
+  ASSERT_EQ(search.run({"new", "--size", "16", "--signed", "--range", "801F0000", "200", "eq", "3"})
+                .exitStatus,
+            0);
+  const struct {
+    const char* value;
+    std::uint32_t stored;
+  } values[] = {{"-2", 0xFFFE}, {"1000", 1000}, {"0x7FFF", 0x7FFF}};
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.value);
+    const CliRun codes =
+        search.run({"list", "--codes", "--value", v.value, "--name", "Lives \xE6\xAE\x8B\xE6\xA9\x9F"});
+    ASSERT_EQ(codes.exitStatus, 0) << codes.err;
+    const std::size_t firstEnd = codes.out.find("\r\n");
+    ASSERT_NE(firstEnd, std::string::npos) << codes.out;
+    EXPECT_EQ(cheatLabelOfLine(codes.out.substr(0, firstEnd)), "Lives \xE6\xAE\x8B\xE6\xA9\x9F")
+        << codes.out;
+    EXPECT_EQ(countOf(codes.out, "\r\n"), 3u) << codes.out;
+    writeFile(search.file("lives.cod"), codes.out);
+    const CliRun set = runCli({"--sim", search.ram(), "set", search.file("lives.cod")});
+    ASSERT_EQ(set.exitStatus, 0) << set.err;
+    for (const std::uint32_t at : kAt) EXPECT_EQ(get(search.memory(), at, 2), v.stored);
+
+    const CliRun entries = search.run({"list", "--watch", "--value", v.value, "--name", "Lives"});
+    ASSERT_EQ(entries.exitStatus, 0) << entries.err;
+    WatchListProblem problem;
+    const auto list = readWatchList(entries.out, problem);
+    ASSERT_TRUE(list) << problem.message;
+    ASSERT_EQ(list->size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ((*list)[i].address, kAt[i]);
+      EXPECT_EQ((*list)[i].name, "Lives");
+      EXPECT_TRUE((*list)[i].type.isSigned);
+      EXPECT_EQ((*list)[i].frozenValue, v.stored);
+    }
+    search.setMemory(memory);
+  }
+  // The value follows the session's size and signedness; --value and --name need a form.
+  const struct {
+    std::vector<std::string> words;
+    const char* message;
+  } refused[] = {
+      {{"list", "--codes", "--value", "32768"}, "does not fit 16 signed bits"},
+      {{"list", "--watch", "--value", "x"}, "not a number"},
+      {{"list", "--value", "1"}, "go with --codes or --watch"},
+      {{"list", "--name", "Lives"}, "go with --codes or --watch"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.message);
+    const CliRun run = search.run(r.words);
+    EXPECT_EQ(run.exitStatus, 64);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace
