@@ -65,21 +65,26 @@ std::string hexViewRow(std::uint32_t consoleAddress, const std::uint8_t* bytes, 
   return row + "  |" + text + "|";
 }
 
-HexViewPrinter::HexViewPrinter(std::FILE* out) : out_(out), inPlace_(takesCursorMovement(out)) {}
+ViewPrinter::ViewPrinter(std::FILE* out) : out_(out), inPlace_(takesCursorMovement(out)) {}
 
-bool HexViewPrinter::print(std::uint32_t consoleAddress, const std::uint8_t* bytes,
-                           std::size_t length) {
+bool ViewPrinter::print(std::uint32_t consoleAddress, const std::uint8_t* bytes,
+                        std::size_t length) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < length; at += kRowBytes) {
+    const std::size_t count = length - at < kRowBytes ? length - at : kRowBytes;
+    rows.push_back(hexViewRow(consoleAddress + static_cast<std::uint32_t>(at), bytes + at, count));
+  }
+  return printRows(rows);
+}
+
+bool ViewPrinter::printRows(const std::vector<std::string>& rows) {
   const std::string stamp = inPlace_ ? "" : localTimeStamp() + "  ";
   if (inPlace_ && rowsShown_ > 0) {
     std::fprintf(out_, "\x1b[%uA", static_cast<unsigned>(rowsShown_));
   }
-  std::size_t rows = 0;
-  for (std::size_t at = 0; at < length; at += kRowBytes, ++rows) {
-    const std::size_t count = length - at < kRowBytes ? length - at : kRowBytes;
-    const std::string row =
-        hexViewRow(consoleAddress + static_cast<std::uint32_t>(at), bytes + at, count);
+  for (const std::string& row : rows) {
     std::fprintf(out_, "%s%s%s\n", inPlace_ ? "\r\x1b[2K" : "", stamp.c_str(), row.c_str());
   }
-  rowsShown_ = rows;
+  rowsShown_ = rows.size();
   return std::fflush(out_) == 0 && std::ferror(out_) == 0;
 }

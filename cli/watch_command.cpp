@@ -1,8 +1,12 @@
-// watch ADDRESS LENGTH [--every SECONDS]: a stretch of console memory read every SECONDS and
-// shown as a hex view, until a stop signal between reads.
+// watch ADDRESS LENGTH | --list FILE [--every SECONDS]: a stretch of console memory shown as a
+// hex view, or the entries of a watch list with their frozen values held, read every SECONDS
+// until a stop signal between reads.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/adapter_session.h"
@@ -15,35 +19,144 @@
 #include "cli/stop_request.h"
 #include "common/app_state.h"
 #include "console_access/memory_access.h"
+#include "console_access/watch_period.h"
+#include "memory_tools/watch_list.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
-enum WatchOptionId { kEvery };
+enum WatchOptionId { kEvery, kList };
 
 const OptionSpec kWatchOptions[] = {
     {"every", '\0', "SECONDS", kEvery, "read again every SECONDS (default 1, down to 0.05)"},
+    {"list", '\0', "FILE", kList, "the entries of a watch list instead of a range"},
 };
+
+// A watch list bigger than this is no list a person wrote.
+constexpr std::size_t kLongestWatchList = 1 << 20;
 
 struct WatchArguments {
   ConsoleRange range;
+  std::vector<WatchEntry> entries;  // --list
+  bool listed = false;
   std::uint32_t everyMilliseconds = 1000;
 };
 
+// The file's text, or nullopt after a message with the exit status to end with.
+std::optional<std::string> readWatchListText(const char* path, int& status) {
+  const bool fromStdin = std::strcmp(path, "-") == 0;
+  std::FILE* file = fromStdin ? stdin : std::fopen(path, "rb");
+  if (file == nullptr) {
+    message("watch: cannot read watch list %s: %s", path, std::strerror(errno));
+    status = kExitNoInput;
+    return std::nullopt;
+  }
+#ifdef _WIN32
+  if (fromStdin) _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  std::string text(kLongestWatchList + 1, '\0');
+  const std::size_t length = std::fread(text.data(), 1, text.size(), file);
+  const bool failed = std::ferror(file) != 0;
+  const int readError = errno;
+  if (!fromStdin) std::fclose(file);
+  if (failed) {
+    message("watch: cannot read watch list %s: %s", path, std::strerror(readError));
+    status = kExitNoInput;
+    return std::nullopt;
+  }
+  if (length > kLongestWatchList) {
+    message("watch: %s is longer than %u bytes, too long for a watch list", path,
+            static_cast<unsigned>(kLongestWatchList));
+    status = kExitDataError;
+    return std::nullopt;
+  }
+  text.resize(length);
+  return text;
+}
+
+// The list's entries; nullopt after a message naming the file and the bad line.
+std::optional<std::vector<WatchEntry>> loadWatchList(const char* path, int& status) {
+  const std::optional<std::string> text = readWatchListText(path, status);
+  if (!text) return std::nullopt;
+  const char* shownPath = std::strcmp(path, "-") == 0 ? "standard input" : path;
+  WatchListProblem problem;
+  std::optional<std::vector<WatchEntry>> entries = readWatchList(*text, problem);
+  if (!entries) {
+    message("watch: %s:%u: %s", shownPath, problem.line, problem.message.c_str());
+    status = kExitDataError;
+    return std::nullopt;
+  }
+  if (entries->empty()) {
+    message("watch: %s holds no entry (ADDRESS SIZE NAME, one a line)", shownPath);
+    status = kExitDataError;
+    return std::nullopt;
+  }
+  return entries;
+}
+
+// One row per entry: "Lives       801F1234     9 (0x09)  frozen, was 2", the names, the
+// decimal values and the hex values each in a column.
+std::vector<std::string> watchListRows(const std::vector<WatchEntry>& entries,
+                                       const WatchPeriod& period) {
+  std::size_t nameWidth = 0;
+  std::size_t decimalWidth = 0;
+  for (const WatchEntry& entry : entries) {
+    nameWidth = std::max(nameWidth, entry.name.size());
+    decimalWidth = std::max(decimalWidth, decimalValueWidth(entry.type));
+  }
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const WatchEntry& entry = entries[i];
+    const std::uint32_t value = period.values[i];
+    char address[16];
+    std::snprintf(address, sizeof address, "%08X", static_cast<unsigned>(entry.address));
+    const std::string decimal = decimalValueText(value, entry.type);
+    std::string row = entry.name + std::string(nameWidth - entry.name.size(), ' ') + "  " +
+                      address + "  " + std::string(decimalWidth - decimal.size(), ' ') + decimal;
+    row += " (" + hexValueText(value, entry.type.bytes) + ")";
+    if (entry.frozenValue) {
+      // The marks line up after the widest hex, eight digits.
+      row += std::string(2 * (4 - entry.type.bytes), ' ') + "  frozen";
+      if (period.valuesRead[i] != *entry.frozenValue) {
+        row += ", was " + decimalValueText(period.valuesRead[i], entry.type);
+      }
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 int runWatch(const WatchArguments& watch, CommandContext& context) {
   ProgressLine progress;
-  HexViewPrinter printer(stdout);
-  std::vector<std::uint8_t> bytes(watch.range.length);
+  ViewPrinter printer(stdout);
+  std::vector<std::uint8_t> bytes(watch.listed ? kMemoryImageSize : watch.range.length);
   const MemoryRange range{watch.range.address - kConsoleMemoryBase, watch.range.length};
   const RepeatedRuns runs =
-      repeatEvery(watch.everyMilliseconds, progress.progress(), [&](unsigned, bool& end) {
-        // Held for one read at a time: between reads another program may use the adapter.
-        const ConsoleOutcome outcome = context.session->console.runHeld(
-            progress, [&](HeldRun& run) { return readRange(run, range, bytes); });
+      repeatEvery(watch.everyMilliseconds, progress.progress(), [&](unsigned number, bool& end) {
+        // Held for one period at a time: between them another program may use the adapter.
+        WatchPeriod period;
+        const ConsoleOutcome outcome =
+            context.session->console.runHeld(progress, [&](HeldRun& run) {
+              return watch.listed ? runWatchPeriod(run, watch.entries, bytes, period)
+                                  : readRange(run, range, bytes);
+            });
         if (!outcome.ok()) {
           return reportOutcome("watch", outcome);
         }
+        if (watch.listed && context.options.verbose()) {
+          message("watch: read %u: %u block%s read, %u written", number,
+                  static_cast<unsigned>(period.blocksRead), plural(period.blocksRead),
+                  static_cast<unsigned>(period.blocksWritten));
+        }
         progress.progress().clear();
-        if (!printer.print(watch.range.address, bytes.data(), range.length)) {
+        const bool printed = watch.listed
+                                 ? printer.printRows(watchListRows(watch.entries, period))
+                                 : printer.print(watch.range.address, bytes.data(), range.length);
+        if (!printed) {
           // Nobody reads a view that cannot be written.
           message("watch: cannot write the view: %s", std::strerror(errno));
           end = true;
@@ -58,14 +171,35 @@ int runWatch(const WatchArguments& watch, CommandContext& context) {
 }
 
 bool readWatch(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
-  if (!expectOperands("watch", arguments, 2, "needs ADDRESS LENGTH", error)) return false;
   WatchArguments watch;
-  if (!readConsoleRange("watch", arguments.operands[0], arguments.operands[1], watch.range,
-                        error)) {
-    return false;
-  }
+  const char* listPath = nullptr;
   for (const ReadOption& option : arguments.options) {
     if (option.id == kEvery && !readEveryPeriod(option.value, watch.everyMilliseconds, error)) {
+      return false;
+    }
+    if (option.id == kList) listPath = option.value;
+  }
+  if (listPath != nullptr) {
+    if (!expectOperands("watch", arguments, 0, "", error)) {
+      error += " (--list takes the place of ADDRESS LENGTH)";
+      return false;
+    }
+    // The list is read before the adapter is opened: a bad line sends nothing to it.
+    int status = kExitOk;
+    std::optional<std::vector<WatchEntry>> entries = loadWatchList(listPath, status);
+    if (!entries) {
+      reading.usesAdapter = false;
+      reading.run = [status](CommandContext&) { return status; };
+      return true;
+    }
+    watch.entries = std::move(*entries);
+    watch.listed = true;
+  } else {
+    if (!expectOperands("watch", arguments, 2, "needs ADDRESS LENGTH, or --list FILE", error)) {
+      return false;
+    }
+    if (!readConsoleRange("watch", arguments.operands[0], arguments.operands[1], watch.range,
+                          error)) {
       return false;
     }
   }
@@ -77,9 +211,10 @@ bool readWatch(const ReadArguments& arguments, CommandReading& reading, std::str
 
 extern const CliCommand kWatchCommand = {
     .name = "watch",
-    .operands = "ADDRESS LENGTH [--every SECONDS]",
+    .operands = "ADDRESS LENGTH | --list FILE [--every SECONDS]",
     .summary =
-        "hex view of LENGTH bytes, read every SECONDS (default 1):\n"
+        "hex view of LENGTH bytes, or the entries of a watch\n"
+        "list (frozen ones held), read every SECONDS (default 1):\n"
         "in place on a terminal, time-stamped lines otherwise",
     .options = kWatchOptions,
     .usesAdapter = true,

@@ -7,8 +7,12 @@
 
 namespace {
 
+// Appended piece by piece: GCC 12 at -O3 misreads a chain of + on a string_view's copy as
+// overlapping copies.
 std::string quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  std::string result = "'";
+  result.append(text).append("'");
+  return result;
 }
 
 // The whole text as an unsigned number in base 10 or 16, digits only; one beyond 64 bits

@@ -1,0 +1,197 @@
+// zekucode-cli watch --list on the virtual adapter: the blocks a period reads and writes, seen
+// in the trace; frozen values put back and left alone when they hold; the rows shown; and
+// lists that are refused before anything reaches the adapter.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Memory = std::string;
+
+constexpr long long kAccessesPerBlock = 2804;
+
+void put(Memory& memory, std::uint32_t address, std::uint32_t value, unsigned bytes) {
+  for (unsigned i = 0; i < bytes; ++i) {
+    memory[address - kConsoleMemoryBase + i] = static_cast<char>(value >> (8 * i));
+  }
+}
+
+// A watch list and the console memory it is watched in, in a folder of their own.
+class WatchList {
+ public:
+  WatchList(const std::string& list, const Memory& memory) {
+    writeFile(file("game.watch"), list);
+    writeFile(file("ram"), memory);
+  }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  Memory memory() const { return readFile(file("ram")); }
+
+  // One period of `watch --list` (the next is an hour away; SIGINT ends the wait), traced.
+  struct Period {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::string trace;
+  };
+  Period watchOnce(std::size_t entries) const {
+    const pid_t child = startCli({"--sim", file("ram"), "--trace", file("trace"), "-v", "watch",
+                                  "--list", file("game.watch"), "--every", "3600"},
+                                 file("out"), file("err"));
+    const bool shown =
+        waitUntil([&] { return countOf(readFile(file("out")), "\n") >= entries; }, 120s);
+    kill(child, SIGINT);
+    Period period;
+    period.status = waitForExit(child, 20s).value_or(-1);
+    period.out = readFile(file("out"));
+    period.err = readFile(file("err"));
+    period.trace = readFile(file("trace"));
+    EXPECT_TRUE(shown) << period.err;
+    return period;
+  }
+
+ private:
+  TempDir dir_;
+};
+
+std::string nibblesOf(const std::string& trace) {
+  std::vector<TraceAccess> accesses;
+  EXPECT_TRUE(parseTrace(trace, accesses));
+  return offeredNibbles(accesses, 0x378);
+}
+
+TEST(CliWatchList, APeriodReadsOnlyTheBlocksThatHoldAnEntry) {
+  // Five entries in three blocks, two of them sharing one.
+  const struct {
+    const char* list;
+    std::size_t entries;
+    std::vector<std::string> blocks;
+  } cases[] = {
+      {"801F1234 8 Lives\n801F0200 16 Timer\n801F12FC 32s Score\n80000000 8 First\n"
+       "801FFFFF 8 Last\n",
+       5,
+       {"80000000", "801F0200", "801F1200", "801FFF00"}},
+      {"801F1234 8 Lives\n", 1, {"801F1200"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    const WatchList list(c.list, patternMemory());
+    const WatchList::Period period = list.watchOnce(c.entries);
+    EXPECT_EQ(period.status, 0) << period.err;
+    EXPECT_EQ(countOf(period.out, "\n"), c.entries) << period.out;
+    EXPECT_EQ(static_cast<long long>(countOf(period.trace, "\n")),
+              2 + kAccessesPerBlock * static_cast<long long>(c.blocks.size()));
+    const std::string nibbles = nibblesOf(period.trace);
+    EXPECT_EQ(countOf(nibbles, "475401"), c.blocks.size());
+    EXPECT_EQ(countOf(nibbles, "475402"), 0u);
+    for (const std::string& block : c.blocks) {
+      EXPECT_EQ(countOf(nibbles, "475401" + block), 1u) << block;
+    }
+    EXPECT_TRUE(list.memory() == patternMemory());
+  }
+}
+
+TEST(CliWatchList, FrozenValuesAreWrittenOnlyWhereTheyDoNotHold) {
+  // Lives pulled back to 2 by the game; hit points held already; the score watched only.
+  const std::string text =
+      "# the game's values\r\n"
+      "801F1234 8 Lives = 9\r\n"
+      "801F0200 16s Hit points = -2\r\n"
+      "80100100 32 Score\r\n";
+  Memory memory = patternMemory();
+  put(memory, 0x801F1234, 2, 1);
+  put(memory, 0x801F0200, 0xFFFE, 2);
+  put(memory, 0x80100100, 123456, 4);
+  Memory held = memory;
+  put(held, 0x801F1234, 9, 1);
+
+  const WatchList list(text, memory);
+  const WatchList::Period first = list.watchOnce(3);
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_TRUE(list.memory() == held);
+  // Three blocks read; lives' block written and read back: two conversations more.
+  const std::string nibbles = nibblesOf(first.trace);
+  EXPECT_EQ(countOf(nibbles, "475402"), 1u);
+  EXPECT_EQ(countOf(nibbles, "475402801F1200"), 1u);
+  EXPECT_EQ(countOf(nibbles, "475401801F1200"), 2u);
+  EXPECT_EQ(countOf(nibbles, "475401"), 4u);
+  EXPECT_NE(first.err.find("watch: read 1: 3 blocks read, 1 written"), std::string::npos)
+      << first.err;
+  EXPECT_NE(first.out.find("Lives       801F1234           9 (0x09)        frozen, was 2\n"),
+            std::string::npos)
+      << first.out;
+  EXPECT_NE(first.out.find("Hit points  801F0200          -2 (0xFFFE)      frozen\n"),
+            std::string::npos)
+      << first.out;
+  EXPECT_NE(first.out.find("Score       80100100      123456 (0x0001E240)\n"), std::string::npos)
+      << first.out;
+
+  // Every frozen value holding: the period reads and writes nothing back.
+  const WatchList::Period second = list.watchOnce(3);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(countOf(nibblesOf(second.trace), "475402"), 0u);
+  EXPECT_EQ(static_cast<long long>(countOf(second.trace, "\n")), 2 + kAccessesPerBlock * 3);
+  EXPECT_EQ(second.out.find("was"), std::string::npos) << second.out;
+  EXPECT_TRUE(list.memory() == held);
+}
+
+TEST(CliWatchList, AFrozenValueThatDoesNotTakeIsAVerifyFailure) {
+  // The adapter acknowledges the write but keeps the old byte: the read-back finds it.
+  Memory memory = patternMemory();
+  put(memory, 0x801F1234, 2, 1);
+  const WatchList list("801F1234 8 Lives = 9\n", memory);
+  const pid_t child = startCli({"--sim", list.file("ram"), "--sim-fault", "write-drop:1", "watch",
+                                "--list", list.file("game.watch"), "--every", "3600"},
+                               list.file("out"), list.file("err"));
+  const bool failed = waitUntil(
+      [&] { return readFile(list.file("err")).find("verify failed") != std::string::npos; }, 120s);
+  kill(child, SIGINT);
+  const std::optional<int> status = waitForExit(child, 20s);
+  const std::string err = readFile(list.file("err"));
+  EXPECT_TRUE(failed) << err;
+  EXPECT_EQ(status, 6) << err;
+  EXPECT_NE(err.find("watch: verify failed at 801F1234: wrote 09, read back 02"), std::string::npos)
+      << err;
+}
+
+TEST(CliWatchList, ABadListIsRefusedBeforeAnythingReachesTheAdapter) {
+  const struct {
+    const char* list;  // nullptr: no such file
+    std::vector<std::string> extra;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"801F1234 8 Lives\r\n801F1236 12 Hit points\r\n",
+       {},
+       65,
+       "game.watch:2: SIZE '12' is not 8, 16 or 32"},
+      {"# only a comment\n\n", {}, 65, "holds no entry"},
+      {"801F1235 16 Odd = 1\n", {}, 65, "game.watch:1: a 16-bit value needs"},
+      {"801F1234 8 Lives = 300\n", {}, 65, "game.watch:1: VALUE '300' does not fit 8 bits"},
+      {nullptr, {}, 66, "cannot read watch list"},
+      {"801F1234 8 Lives\n", {"801F1234", "10"}, 64, "unexpected argument '801F1234'"},
+      {"801F1234 8 Lives\n", {"--every", "0.01"}, 64, "--every: '0.01'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    const std::string path = dir.file("game.watch");
+    if (c.list != nullptr) writeFile(path, c.list);
+    std::vector<std::string> arguments = {"--sim", dir.file("ram"), "--trace", dir.file("trace"),
+                                          "watch", "--list",        path};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.exitStatus, c.status) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("trace"))) << "the adapter was opened";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("ram"))) << "the adapter was opened";
+  }
+}
+
+}  // namespace
