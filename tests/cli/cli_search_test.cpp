@@ -827,8 +827,8 @@ TEST(CliSearch, ListedCodesAndEntriesTakeAValueAndAName) {
   } values[] = {{"-2", 0xFFFE}, {"1000", 1000}, {"0x7FFF", 0x7FFF}};
   for (const auto& v : values) {
     SCOPED_TRACE(v.value);
-    const CliRun codes =
-        search.run({"list", "--codes", "--value", v.value, "--name", "Lives \xE6\xAE\x8B\xE6\xA9\x9F"});
+    const CliRun codes = search.run(
+        {"list", "--codes", "--value", v.value, "--name", "Lives \xE6\xAE\x8B\xE6\xA9\x9F"});
     ASSERT_EQ(codes.exitStatus, 0) << codes.err;
     const std::size_t firstEnd = codes.out.find("\r\n");
     ASSERT_NE(firstEnd, std::string::npos) << codes.out;
