@@ -1,7 +1,9 @@
 // One `search next` step over the whole of console memory, the most a step ever compares: every
-// address a candidate, as after `search new`. The comparison alone, and the whole step (the
-// comparison, the candidate bits and the undo record). Argument: the value size in bytes.
-// The comparison runs beside a plain SSE2 loop that makes the same bits.
+// address a candidate, as after `search new`. The comparison alone, the whole step (the
+// comparison, the candidate bits and the undo record), and `search new eq VALUE`'s first scan
+// with its test. Argument: the value size in bytes. The comparison runs beside a plain SSE2
+// loop that makes the same bits. Then one period of a watch list over three blocks on the
+// virtual adapter, its software time set against the time a real port takes.
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
@@ -10,8 +12,11 @@
 #include <random>
 #include <vector>
 
+#include "adapter_link/port_device.h"
+#include "adapter_sim/virtual_adapter.h"
 #include "benchmarks/paired_timing.h"
 #include "memory_tools/search_session.h"
+#include "memory_tools/watch_period.h"
 
 namespace {
 
@@ -152,8 +157,62 @@ void BM_StepUnchanged(benchmark::State& state) {
   stepOverAllMemory(state, SearchTest::Unchanged);
 }
 
+// `search new eq 3` over all of memory: the session made and its candidates filtered.
+void BM_FirstScanEqual(benchmark::State& state) {
+  const Scans& memory = scans();
+  std::uint64_t left = 0;
+  for (auto _ : state) {
+    const SearchSession session(typeOf(state), 0, kMemoryImageSize, memory.first.data(),
+                                SearchCondition{SearchTest::Equal, 3});
+    left = session.candidateCount();
+    benchmark::DoNotOptimize(left);
+  }
+  state.counters["candidates_left"] = static_cast<double>(left);
+  perMiB(state);
+}
+
+// An access of a real port takes some 2 us: the 8,414 of a three-block period about 17 ms.
+constexpr double kPortSecondsPerAccess = 2e-6;
+
+void noReport(StatusCode) {}
+
+// Lives, hit points and a score in three blocks, lives and hit points frozen. Argument 1: the
+// game pulls lives back before every period, so each writes and reads back one block; 0: every
+// value holds and the period only reads.
+void BM_WatchListPeriod(benchmark::State& state) {
+  constexpr std::uint16_t kPort = 0x378;
+  VirtualAdapter adapter(kPort);
+  usePortDevice(&adapter);
+  std::memset(&appState, 0, sizeof appState);
+  appState.portBase = kPort;
+  WatchListProblem problem;
+  const std::vector<WatchEntry> entries =
+      readWatchList("801F1234 8 Lives = 9\n800B1F22 16s Hit points = 1000\n80100100 32 Score\n",
+                    problem)
+          .value();
+  const BlockPassRunner passes = plainBlockPasses(noReport);
+  const bool pulledBack = state.range(0) != 0;
+  runWatchPeriod(passes, entries);  // the frozen values in place, the port selected
+  const std::uint64_t before = adapter.portAccesses();
+  for (auto _ : state) {
+    if (pulledBack) adapter.memory()[0x1F1234] = 2;
+    const WatchPeriodOutcome period = runWatchPeriod(passes, entries);
+    if (period.outcome.status != kStatusOk || !period.outcome.matches ||
+        period.blocksWritten != (pulledBack ? 1u : 0u)) {
+      state.SkipWithError("the watch period failed on the virtual adapter");
+    }
+  }
+  const double accesses = static_cast<double>(adapter.portAccesses() - before) /
+                          static_cast<double>(state.iterations());
+  state.counters["accesses_per_period"] = accesses;
+  state.counters["port_ms_per_period"] = accesses * kPortSecondsPerAccess * 1e3;
+  usePortDevice(nullptr);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FirstScanEqual)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WatchListPeriod)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompareAllBlocks)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepDecreased)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepUnchanged)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);

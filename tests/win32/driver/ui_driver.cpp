@@ -552,6 +552,43 @@ int badSimSettings(const Paths& paths, CheckLog& log) {
   return 0;
 }
 
+// zekucode-cli.exe holds a frozen entry of a watch list: the first period puts lives back from
+// 2 to 9 and writes that block only, the periods after it find 9 and write nothing. The watch
+// runs until the driver ends it.
+int cliWatchList(const Paths& paths, CheckLog& log) {
+  const std::string memory = paths.inWork("cli-memory.bin");
+  std::vector<std::uint8_t> start = patternMemory();
+  start[0x1F1234] = 2;
+  writeWholeFile(memory, start);
+  const std::string list = paths.inWork("game.watch");
+  const std::string text = "# lives held at 9\r\n801F1234 8 Lives = 9\r\n80100100 32 Score\r\n";
+  writeWholeFile(list, std::vector<std::uint8_t>(text.begin(), text.end()));
+  const ConsoleRun run =
+      runConsoleProgram(paths.bin + "\\zekucode-cli.exe",
+                        "--sim " + memory + " -v watch --list " + list + " --every 0.2", {},
+                        paths.inWork("cli-output.txt"), 4000);
+  const auto has = [&](const std::string& part) {
+    return run.output.find(part) != std::string::npos;
+  };
+  log.check(!run.ended, "the watch runs until it is ended");
+  log.check(has("Lives  801F1234           9 (0x09)        frozen, was 2\r\n"),
+            "the first period puts lives back from 2");
+  log.check(has("Lives  801F1234           9 (0x09)        frozen\r\n"),
+            "later periods find lives held");
+  std::uint32_t scoreValue = 0;
+  for (std::uint32_t i = 4; i-- > 0;) scoreValue = scoreValue << 8 | patternByte(0x100100 + i);
+  char score[48];
+  std::snprintf(score, sizeof score, "Score  80100100  %10u (0x%08X)\r\n",
+                static_cast<unsigned>(scoreValue), static_cast<unsigned>(scoreValue));
+  log.check(has(score), std::string("the score is shown: ") + score);
+  log.check(has("watch: read 1: 2 blocks read, 1 written"), "the first period writes one block");
+  log.check(has("watch: read 2: 2 blocks read, 0 written"), "the second writes none");
+  std::vector<std::uint8_t> want = patternMemory();
+  want[0x1F1234] = 9;
+  expectMemory(log, memory, want, "only lives changed in console memory");
+  return 0;
+}
+
 using Scenario = std::function<int(const Paths&, CheckLog&)>;
 
 const std::map<std::string, Scenario>& scenarios() {
@@ -573,6 +610,7 @@ const std::map<std::string, Scenario>& scenarios() {
       {"direct-port-device", directPortDevice},
       {"platform-port-device", platformPortDevice},
       {"bad-sim-settings", badSimSettings},
+      {"cli-watch-list", cliWatchList},
       {"inpout-code-set", inpoutCodeSet},
       {"inpout-faults", inpoutFaults},
       {"inpout-fallback", inpoutFallback},
