@@ -149,7 +149,8 @@ TEST(CliUsage, MessagesNameTheCommandAndUsageErrorsItsHelp) {
     std::string err;
   } rows[] = {
       {{"--sim", ram, "set", missing, "--every", "0"},
-       "zekucode-cli: set: --every: '0' is not a number of seconds from 1 to 4294967\n"
+       "zekucode-cli: set: --every: '0' is not a number of seconds from 0.05 to 4294967 (at "
+       "most three decimals)\n"
        "Try 'zekucode-cli set --help'.\n"},
       {{"search", "new", "--s", "8"},
        "zekucode-cli: search: option '--s' is ambiguous; it could be --size, --signed, "
