@@ -836,6 +836,13 @@ TEST(CliSearch, ListedCodesAndEntriesTakeAValueAndAName) {
         << codes.out;
     EXPECT_EQ(countOf(codes.out, "\r\n"), 3u) << codes.out;
     writeFile(search.file("lives.cod"), codes.out);
+    // export takes the name line as the cheat's name.
+    const CliRun exported =
+        runCli({"export", search.file("lives.cod"), search.file("lives.cht"), "--to", "retroarch"});
+    ASSERT_EQ(exported.exitStatus, 0) << exported.err;
+    EXPECT_NE(readFile(search.file("lives.cht")).find("\"Lives \xE6\xAE\x8B\xE6\xA9\x9F\""),
+              std::string::npos)
+        << readFile(search.file("lives.cht"));
     const CliRun set = runCli({"--sim", search.ram(), "set", search.file("lives.cod")});
     ASSERT_EQ(set.exitStatus, 0) << set.err;
     for (const std::uint32_t at : kAt) EXPECT_EQ(get(search.memory(), at, 2), v.stored);
