@@ -194,4 +194,24 @@ TEST(CliWatchList, ABadListIsRefusedBeforeAnythingReachesTheAdapter) {
   }
 }
 
+TEST(CliWatchList, OnATerminalEachPeriodIsDrawnOverTheLast) {
+  Memory memory = patternMemory();
+  put(memory, 0x801F1234, 2, 1);
+  const WatchList list("801F1234 8 Lives = 9\n801F0200 16s Timer\n", memory);
+  // The third view is drawn: two cursor moves up over the two rows, no time stamps.
+  const std::string up = "\x1b[2A";
+  const CliRun run = runCliOnTerminal(
+      {"--sim", list.file("ram"), "watch", "--list", list.file("game.watch"), "--every", "0.05"}, 1,
+      {}, std::nullopt, up + "\r\x1b[2KLives");
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::size_t firstView = run.out.find("\r\x1b[2KLives  801F1234");
+  ASSERT_EQ(firstView, 0u) << run.out;
+  EXPECT_NE(run.out.find("frozen, was 2\r\n\r\x1b[2KTimer  801F0200"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(up + "\r\x1b[2KLives  801F1234           9 (0x09)        frozen\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find(':'), std::string::npos) << "a time stamp on a terminal: " << run.out;
+}
+
 }  // namespace
