@@ -9,14 +9,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
-#include "adapter_link/port_device.h"
 #include "adapter_sim/virtual_adapter.h"
 #include "benchmarks/paired_timing.h"
+#include "console_access/console_session.h"
+#include "console_access/watch_period.h"
 #include "memory_tools/search_session.h"
-#include "memory_tools/watch_period.h"
 
 namespace {
 
@@ -174,31 +175,32 @@ void BM_FirstScanEqual(benchmark::State& state) {
 // An access of a real port takes some 2 us: the 8,414 of a three-block period about 17 ms.
 constexpr double kPortSecondsPerAccess = 2e-6;
 
-void noReport(StatusCode) {}
-
-// Lives, hit points and a score in three blocks, lives and hit points frozen. Argument 1: the
-// game pulls lives back before every period, so each writes and reads back one block; 0: every
-// value holds and the period only reads.
+// Lives, hit points and a score in three blocks, lives and hit points frozen, each period one
+// held run of a console session. Argument 1: the game pulls lives back before every period, so
+// each writes and reads back one block; 0: every value holds and the period only reads.
 void BM_WatchListPeriod(benchmark::State& state) {
-  constexpr std::uint16_t kPort = 0x378;
-  VirtualAdapter adapter(kPort);
-  usePortDevice(&adapter);
-  std::memset(&appState, 0, sizeof appState);
-  appState.portBase = kPort;
+  auto device = std::make_unique<VirtualAdapter>(0x378);
+  VirtualAdapter& adapter = *device;
+  ConsoleSession session;
+  session.openOn(std::move(device), "378");
   WatchListProblem problem;
   const std::vector<WatchEntry> entries =
       readWatchList("801F1234 8 Lives = 9\n800B1F22 16s Hit points = 1000\n80100100 32 Score\n",
                     problem)
           .value();
-  const BlockPassRunner passes = plainBlockPasses(noReport);
+  std::vector<std::uint8_t> image(kMemoryImageSize);
   const bool pulledBack = state.range(0) != 0;
-  runWatchPeriod(passes, entries);  // the frozen values in place, the port selected
+  WatchPeriod period;
+  const auto runPeriod = [&] {
+    return session.runHeld(quietConsoleEvents(), [&](HeldRun& run) {
+      return runWatchPeriod(run, entries, image, period);
+    });
+  };
+  runPeriod();  // the frozen values in place
   const std::uint64_t before = adapter.portAccesses();
   for (auto _ : state) {
     if (pulledBack) adapter.memory()[0x1F1234] = 2;
-    const WatchPeriodOutcome period = runWatchPeriod(passes, entries);
-    if (period.outcome.status != kStatusOk || !period.outcome.matches ||
-        period.blocksWritten != (pulledBack ? 1u : 0u)) {
+    if (!runPeriod().ok() || period.blocksWritten != (pulledBack ? 1u : 0u)) {
       state.SkipWithError("the watch period failed on the virtual adapter");
     }
   }
@@ -206,7 +208,6 @@ void BM_WatchListPeriod(benchmark::State& state) {
                           static_cast<double>(state.iterations());
   state.counters["accesses_per_period"] = accesses;
   state.counters["port_ms_per_period"] = accesses * kPortSecondsPerAccess * 1e3;
-  usePortDevice(nullptr);
 }
 
 }  // namespace
