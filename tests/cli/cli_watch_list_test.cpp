@@ -208,7 +208,7 @@ TEST(CliWatchList, OnATerminalEachPeriodIsDrawnOverTheLast) {
   ASSERT_EQ(firstView, 0u) << run.out;
   EXPECT_NE(run.out.find("frozen, was 2\r\n\r\x1b[2KTimer  801F0200"), std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find(up + "\r\x1b[2KLives  801F1234           9 (0x09)        frozen\r\n"),
+  EXPECT_NE(run.out.find(up + "\r\x1b[2KLives  801F1234       9 (0x09)        frozen\r\n"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.find(':'), std::string::npos) << "a time stamp on a terminal: " << run.out;
