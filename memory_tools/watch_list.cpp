@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/little_endian.h"
+
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
@@ -154,11 +156,7 @@ std::uint32_t markWatchedBlocks(const std::vector<WatchEntry>& entries, bool fro
 }
 
 std::uint32_t watchedValue(const WatchEntry& entry, const std::uint8_t* image) {
-  std::uint32_t value = 0;
-  for (unsigned i = entry.type.bytes; i-- > 0;) {
-    value = value << 8 | image[offsetOf(entry) + i];
-  }
-  return value;
+  return static_cast<std::uint32_t>(getLittleEndian(image + offsetOf(entry), entry.type.bytes));
 }
 
 std::uint32_t applyFrozenValues(const std::vector<WatchEntry>& entries, std::uint8_t* image,
@@ -167,9 +165,7 @@ std::uint32_t applyFrozenValues(const std::vector<WatchEntry>& entries, std::uin
   std::uint32_t marked = 0;
   for (const WatchEntry& entry : entries) {
     if (!entry.frozenValue || watchedValue(entry, image) == *entry.frozenValue) continue;
-    for (unsigned i = 0; i < entry.type.bytes; ++i) {
-      image[offsetOf(entry) + i] = static_cast<std::uint8_t>(*entry.frozenValue >> (8 * i));
-    }
+    putLittleEndian(image + offsetOf(entry), *entry.frozenValue, entry.type.bytes);
     std::uint8_t& block = blockMap[offsetOf(entry) / kBlockSize];
     if (block == 0) ++marked;
     block = 1;
