@@ -18,6 +18,7 @@
 #include "cli/repeated_runs.h"
 #include "cli/stop_request.h"
 #include "common/app_state.h"
+#include "common/number_text.h"
 #include "console_access/memory_access.h"
 #include "console_access/watch_period.h"
 #include "memory_tools/watch_list.h"
