@@ -30,7 +30,11 @@ std::string quoted(const std::string& word) {
 Words completions(const std::vector<std::string>& line,
                   const std::filesystem::path& folder = std::filesystem::temp_directory_path()) {
   std::string words = "zekucode-cli";
-  for (const std::string& word : line) words += " " + quoted(word);
+  // Appended in two steps: GCC 12 at -O3 takes " " + quoted(word) for an overlapping copy.
+  for (const std::string& word : line) {
+    words += ' ';
+    words += quoted(word);
+  }
   const std::string command =
       "cd " + quoted(folder.string()) + " && bash --norc --noprofile -c " +
       quoted("source " + quoted(ZEKUCODE_BASH_COMPLETION) + " && COMP_WORDS=(" + words +

@@ -246,7 +246,8 @@ TEST_F(CodeFileTest, FileWriteToAnImmutableFileAsksThenCannotCreate) {
   if (std::system(lock.c_str()) != 0) GTEST_SKIP() << "chattr +i is not allowed here";
   host.typeInto(kIdCodeField, kCodes);
   command(kIdFileWrite, file, {BoxReply{kAnswerYes, nullptr}});
-  std::system(("chattr -i '" + file.string() + "'").c_str());
+  EXPECT_EQ(std::system(("chattr -i '" + file.string() + "'").c_str()), 0)
+      << "the file stays immutable";
   expectFileBoxes({"FILE OVERWRITE YES/NO?", "FILE NOT OPEN \n NO WRITE"});
   EXPECT_EQ(readBytes(file), "keep me");
 }
