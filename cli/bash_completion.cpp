@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter_sim/virtual_adapter.h"
 #include "cli/cli_command.h"
 #include "cli/cli_options.h"
 
@@ -49,9 +50,23 @@ std::string skipArms(const std::string& indent, const std::string& prefix,
   return arms;
 }
 
-// What the value of an option completes to: "8|16|32" to its words, a file to file names,
-// anything else (a number, an address) to nothing.
+// The virtual adapter's fault names, without their counts ("break:K" is "break"; the count is
+// the user's to add).
+std::string simFaultWords() {
+  std::string words;
+  for (std::string form : simFaultForms()) {
+    form = form.substr(0, form.find_first_of("[:"));
+    words += (words.empty() ? "" : " ") + form;
+  }
+  return words;
+}
+
+// What the value of an option completes to: "8|16|32" to its words, --sim-fault to the fault
+// names, a file to file names, anything else (a number, an address) to nothing.
 std::string valueCompletion(const OptionSpec& option) {
+  if (option.longName != nullptr && std::string(option.longName) == "sim-fault") {
+    return "words '" + simFaultWords() + "'";
+  }
   std::string name = option.valueName;
   if (name.find('|') != std::string::npos) {
     for (char& c : name) {

@@ -104,6 +104,8 @@ TEST(BashCompletion, OffersTheFixedWordsOfOperandsAndOptionValues) {
       {{"peek", "801F0000", "--size", ""}, sizes},
       {{"poke", "--size", "1"}, {"16"}},
       {{"search", "next", "--vs", ""}, {"previous", "first"}},
+      {{"--sim", "r", "--sim-fault", "s"}, {"silent", "stuck", "status-ff"}},
+      {{"--sim-fault", "wr"}, {"write-sum", "write-drop"}},
       // A value that is a number or an address completes to nothing.
       {{"--port", ""}, {}},
       {{"set", "codes.cod", "--every", ""}, {}},
