@@ -4,34 +4,26 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/cli_messages.h"
+#include "cli/standard_streams.h"
 #include "common/app_state.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
-int loadCodeFile(const char* path, bool* partLeftOut) {
-  const bool fromStdin = std::strcmp(path, "-") == 0;
-  std::FILE* file = fromStdin ? stdin : std::fopen(path, "rb");
+int loadCodeFile(const char* givenPath, bool* partLeftOut) {
+  // The code text goes to the parser byte for byte, CR LF included: stdin in binary mode.
+  std::FILE* file = openInputStream(givenPath);
   if (file == nullptr) {
-    message("cannot read code file %s: %s", path, std::strerror(errno));
+    message("cannot read code file %s: %s", givenPath, std::strerror(errno));
     return kExitNoInput;
   }
-  if (fromStdin) {
-    path = "standard input";
-#ifdef _WIN32
-    // The code text goes to the parser byte for byte, CR LF included.
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
-  }
+  const std::string name = inputName(givenPath);
+  const char* path = name.c_str();
   const std::size_t length = std::fread(appState.fileText, 1, kFileTextSize, file);
   const bool failed = std::ferror(file) != 0;
   const int readError = errno;
   const bool longer = !failed && length == kFileTextSize && std::fgetc(file) != EOF;
-  if (!fromStdin) std::fclose(file);
+  closeInputStream(file);
   if (failed) {
     message("cannot read code file %s: %s", path, std::strerror(readError));
     return kExitNoInput;

@@ -282,10 +282,8 @@ int listCandidates(const SearchArguments& search) {
     }
     listValue = value;
   }
-#ifdef _WIN32
   // The code file's CR LF as they are, not widened again by the text mode.
-  if (search.form == ListForm::Codes) _setmode(_fileno(stdout), _O_BINARY);
-#endif
+  if (search.form == ListForm::Codes) useBinaryMode(stdout);
   if (search.form == ListForm::Lines && stdoutIsTerminal()) {
     std::puts(searchListHeader(type).c_str());
   }

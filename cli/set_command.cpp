@@ -173,7 +173,7 @@ bool readSet(const ReadArguments& arguments, CommandReading& reading, std::strin
         "or verify (--verify)";
     return false;
   }
-  if (set.everyMilliseconds != 0 && std::strcmp(set.codeFile, "-") == 0) {
+  if (set.everyMilliseconds != 0 && isStandardStream(set.codeFile)) {
     error = "set: --every reads FILE afresh at each run; standard input can be read only once";
     return false;
   }

@@ -90,6 +90,16 @@ bool writeBackupOutput(const char* path, std::string& error) {
   return writeOutputFile(path, bytes, error, NonRegularTarget::WriteAsStream) == FileWrite::Done;
 }
 
+std::FILE* openInputStream(const char* path) {
+  if (!isStandardStream(path)) return std::fopen(path, "rb");
+  useBinaryMode(stdin);
+  return stdin;
+}
+
+void closeInputStream(std::FILE* stream) {
+  if (stream != nullptr && stream != stdin) std::fclose(stream);
+}
+
 std::FILE* openOutputStream(const char* path) {
   if (isStandardStream(path)) return stdout;
   return std::fopen(path, "wb");

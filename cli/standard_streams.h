@@ -45,6 +45,12 @@ FileWrite writeOutputFile(const char* path, std::span<const std::uint8_t> bytes,
 // A backup of the marked blocks to BACKUP, standard output for "-"; as writeBackupOfMarkedBlocks.
 bool writeBackupOutput(const char* path, std::string& error);
 
+// A FILE read as a stream (a code file, read up to a limit): standard input in binary for "-",
+// else the file opened for reading; nullptr with errno set when it cannot be opened.
+// closeInputStream closes a file and leaves standard input open.
+std::FILE* openInputStream(const char* path);
+void closeInputStream(std::FILE* stream);
+
 // An OUT that is written as the run goes (the trace): standard output for "-", else the file
 // made afresh; nullptr with errno set when it cannot be opened. closeOutputStream flushes it and
 // closes a file (standard output stays open); false when the last writes did not all take.
