@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,13 +186,24 @@ TEST(CliEvery, StopsAfterARunLongerThanItsPeriod) {
 }
 
 TEST(CliEvery, PeriodsBelowASecondAndRunsLongerThanTheirPeriod) {
-  // A run over 64 blocks takes far longer than 0.05 s: the runs follow back to back and the
-  // progress line says the period is not met.
+  // The memory file is held, as another program's run would hold it, for the first 0.3 s: that
+  // run outlasts its 0.05 s period, the next follows at once, and the progress line says the
+  // period is not met.
   TempDir dir;
-  writeFile(dir.file("codes.cod"), "500040FF,0000\r\n30000000,00A5\r\n");
+  writeFile(dir.file("ram"), patternMemory());
+  writeFile(dir.file("codes.cod"), "301F1203,0012\r\n");
+  const int held = open(dir.file("ram").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::thread letGo([held] {
+    std::this_thread::sleep_for(300ms);
+    flock(held, LOCK_UN);
+    close(held);
+  });
   const CliRun slow = runCliOnTerminal(
       {"--sim", dir.file("ram"), "-v", "set", dir.file("codes.cod"), "--every", "0.05"}, 2, {},
-      std::nullopt, "set: run 3: ");
+      std::nullopt, "set: run 2: ");
+  letGo.join();
   EXPECT_EQ(slow.exitStatus, 0) << slow.err;
   EXPECT_NE(slow.err.find("the 0.05 s period is not met: a run takes "), std::string::npos)
       << slow.err;
