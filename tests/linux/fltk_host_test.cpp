@@ -757,6 +757,54 @@ void answerChooser(ChooserView& view, const char* name, bool byEnter = false) {
       findWidget<Fl_Return_Button>(chooser)->do_callback();
     }
   }
+  // The chooser's loop sleeps in Fl::wait() until something arrives, and a window hidden from
+  // a timer may send nothing it still reads: one more timeout wakes it to see it closed.
+  Fl::add_timeout(0.01, [](void*) {});
+}
+
+// A step that waits for the window it answers, for whenReady.
+struct ReadyStep {
+  std::function<bool()> ready;
+  std::function<void()> step;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+void runWhenReady(void* data) {
+  auto* held = static_cast<ReadyStep*>(data);
+  if (held->ready()) {
+    held->step();
+  } else if (std::chrono::steady_clock::now() < held->deadline) {
+    Fl::repeat_timeout(0.02, runWhenReady, data);
+    return;
+  } else {
+    ADD_FAILURE() << "the window the test waits for did not open";
+    while (Fl_Window* modal = Fl::modal()) modal->hide();
+  }
+  delete held;
+}
+
+// Runs step once ready() holds, looking after delay and then every 20 ms: under load a chooser
+// or a box may take longer to come up than any fixed delay. After 10 s the test fails and every
+// modal window is closed, so that it ends instead of waiting for an answer that never comes.
+void whenReady(std::function<bool()> ready, std::function<void()> step, double delay = 0.02) {
+  Fl::add_timeout(delay, runWhenReady,
+                  new ReadyStep{std::move(ready), std::move(step),
+                                std::chrono::steady_clock::now() + std::chrono::seconds(10)});
+}
+
+// The chooser is up, with no box over it, and ready for an answer: the program takes its name
+// field and OK button over (giving them callbacks with data of their own, where FLTK's have
+// none) right after showing it, and an answer before that would reach FLTK's own handlers.
+bool chooserIsOpen() {
+  Fl_Window* modal = Fl::modal();
+  if (modal == nullptr || currentHost->topBox() != nullptr) return false;
+  auto* ok = findWidget<Fl_Return_Button>(modal);
+  return findWidget<Fl_File_Input>(modal) != nullptr && ok != nullptr && ok->user_data() != nullptr;
+}
+
+// The box on top is up.
+bool boxIsOpen() {
+  return currentHost->topBox() != nullptr;
 }
 
 class ChooserTest : public HostTest {
@@ -798,7 +846,7 @@ TEST_F(ChooserTest, OpensWithTheTitleTheFirstFilterAndTheLastPath) {
   std::string last = at("codes.cod");
   std::strcpy(file_, last.c_str());
   ChooserView view;
-  whenOpen([&] { answerChooser(view, nullptr); });
+  whenReady(chooserIsOpen, [&] { answerChooser(view, nullptr); });
   EXPECT_FALSE(choose(kChooserFileMustExist | kChooserHideReadOnly));
   EXPECT_EQ(view.title, "Select cod or txt file");
   // FLTK's chooser shows each pattern after its name; it adds a custom filter of its own.
@@ -829,7 +877,7 @@ TEST_F(ChooserTest, ANameWithoutExtensionGetsCodForBothCommands) {
     SCOPED_TRACE(c.what);
     std::string typed = at(c.typed);
     ChooserView view;
-    whenOpen([&] { answerChooser(view, typed.c_str(), c.byEnter); });
+    whenReady(chooserIsOpen, [&] { answerChooser(view, typed.c_str(), c.byEnter); });
     EXPECT_TRUE(choose(c.flags));
     EXPECT_EQ(std::string(file_), at(c.chosen));
   }
@@ -840,15 +888,15 @@ TEST_F(ChooserTest, FileReadInsistsOnAnExistingFile) {
   ChooserView first, second;
   std::string boxTitle;
   bool boxOwned = false;
-  whenOpen([&] {
+  whenReady(chooserIsOpen, [&] {
     answerChooser(first, missing.c_str());
     // The chooser's own message comes next, owned (modal); then the chooser again.
-    whenOpen([&] {
+    whenReady(boxIsOpen, [&] {
       Fl_Window* box = currentHost->topBox();
       boxTitle = box->label();
       boxOwned = Fl::modal() == box;
       box->do_callback();
-      whenOpen([&] { answerChooser(second, nullptr); });
+      whenReady(chooserIsOpen, [&] { answerChooser(second, nullptr); });
     });
   });
   EXPECT_FALSE(choose(kChooserFileMustExist | kChooserHideReadOnly));
@@ -862,7 +910,7 @@ TEST_F(ChooserTest, APathLongerThanTheBufferFailsTheChooser) {
   maxFile_ = static_cast<std::uint32_t>(at("codes.cod").size());  // no room for the NUL
   ChooserView view;
   std::string existing = at("codes.cod");
-  whenOpen([&] { answerChooser(view, existing.c_str()); });
+  whenReady(chooserIsOpen, [&] { answerChooser(view, existing.c_str()); });
   EXPECT_FALSE(choose(kChooserHideReadOnly));
   EXPECT_STREQ(file_, "");
 }
@@ -871,7 +919,8 @@ TEST_F(ChooserTest, TicksStillArriveWhileTheChooserIsOpen) {
   host_->setTimer(dialog_, kAutoRunTimerId, 20);
   ChooserView view;
   int ticksWhileOpen = -1;
-  whenOpen(
+  whenReady(
+      chooserIsOpen,
       [&] {
         ticksWhileOpen = timerTicks();
         answerChooser(view, nullptr);
