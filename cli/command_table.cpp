@@ -20,13 +20,15 @@ extern const CliCommand kConvertCommand;
 extern const CliCommand kSearchCommand;
 extern const CliCommand kImportCommand;
 extern const CliCommand kExportCommand;
+extern const CliCommand kWebCommand;
 
 namespace {
 
 const CliCommand* const kCommands[] = {
-    &kParseCommand, &kSetCommand,     &kCheckCommand,  &kDumpCommand,   &kPortsCommand,
-    &kPeekCommand,  &kPokeCommand,    &kUploadCommand, &kWatchCommand,  &kRestoreCommand,
-    &kLintCommand,  &kConvertCommand, &kSearchCommand, &kImportCommand, &kExportCommand,
+    &kParseCommand,  &kSetCommand,     &kCheckCommand,  &kDumpCommand,
+    &kPortsCommand,  &kPeekCommand,    &kPokeCommand,   &kUploadCommand,
+    &kWatchCommand,  &kRestoreCommand, &kLintCommand,   &kConvertCommand,
+    &kSearchCommand, &kImportCommand,  &kExportCommand, &kWebCommand,
 };
 
 }  // namespace

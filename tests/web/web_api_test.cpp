@@ -1,0 +1,197 @@
+// The API over the virtual adapter against the CLI on the same memory: the same search, the
+// same bytes written, runs that take turns with the CLI's, and cancels that leave nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/cli/cli_process.h"
+#include "tests/web/workbench_client.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Two consoles with the same memory: one for the CLI, one for the workbench.
+class WorkbenchBesideCli : public ::testing::Test {
+ protected:
+  WorkbenchBesideCli() {
+    writeFile(dir.file("cli.bin"), patternMemory());
+    writeFile(dir.file("web.bin"), patternMemory());
+    web = std::make_unique<WorkbenchProcess>(
+        std::vector<std::string>{"--sim", dir.file("web.bin")},
+        std::vector<std::string>{"--session", dir.file("web.search")}, dir.path().string());
+  }
+
+  // The "game" changes both consoles alike.
+  void play(const std::string& codes) {
+    writeFile(dir.file("game.cod"), codes);
+    for (const char* ram : {"cli.bin", "web.bin"}) {
+      ASSERT_EQ(runCli({"--sim", dir.file(ram), "set", dir.file("game.cod")}).exitStatus, 0);
+    }
+  }
+
+  CliRun cliSearch(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--sim", dir.file("cli.bin"), "search"});
+    arguments.insert(arguments.end(), {"--session", dir.file("cli.search")});
+    return runCli(arguments);
+  }
+
+  TempDir dir;
+  std::unique_ptr<WorkbenchProcess> web;
+};
+
+TEST_F(WorkbenchBesideCli, SearchWalkGivesTheCliCandidatesAndSession) {
+  play("301F1234,0003\r\n801F0200,1000\r\n");
+  struct Step {
+    std::vector<std::string> cli;
+    json page;
+    std::string game;  // played before the step
+  };
+  const Step steps[] = {
+      {{"new", "--size", "16", "--range", "801F0000", "4000"},
+       {{"size", "16"}, {"address", "801F0000"}, {"length", "4000"}},
+       ""},
+      {{"next", "dec"}, {{"test", "dec"}}, "801F1234,0002\r\n801F0200,0FF0\r\n"},
+      {{"next", "unchanged", "--vs", "previous"}, {{"test", "unchanged"}}, ""},
+      {{"next", "eq", "0x0FF0"}, {{"test", "eq"}, {"value", "0x0FF0"}}, ""},
+  };
+  for (const Step& step : steps) {
+    if (!step.game.empty()) play(step.game);
+    ASSERT_EQ(cliSearch(step.cli).exitStatus, 0) << step.cli[0];
+    const json run = web->run("/api/v1/search/" + step.cli[0], step.page.dump());
+    ASSERT_EQ(run["state"], "done") << run.dump();
+    EXPECT_EQ(readFile(dir.file("web.search")), readFile(dir.file("cli.search"))) << step.cli[0];
+  }
+  // Undo on either side leaves both alike again, and the page's table is `search list`.
+  ASSERT_EQ(cliSearch({"undo"}).exitStatus, 0);
+  ASSERT_EQ(web->run("/api/v1/search/undo")["state"], "done");
+  EXPECT_EQ(readFile(dir.file("web.search")), readFile(dir.file("cli.search")));
+  const CliRun list = cliSearch({"list", "--limit", "1000"});
+  const json page =
+      json::parse(web->get("/api/v1/search/candidates?start=0&count=1000&order=address").body);
+  std::string addresses;
+  for (const json& row : page["rows"]) addresses += row["address"].get<std::string>() + " ";
+  std::string listed;
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) listed += line.substr(0, 8) + " ";
+  EXPECT_EQ(addresses, listed);
+  EXPECT_EQ(page["total"], countOf(list.out, "\n"));
+  // The terminal can take the next step on the page's session, and the page sees it.
+  const CliRun terminal = runCli({"--sim", dir.file("web.bin"), "search", "next", "eq", "0x0FF0",
+                                  "--session", dir.file("web.search")});
+  ASSERT_EQ(terminal.exitStatus, 0) << terminal.err;
+  EXPECT_EQ(json::parse(web->get("/api/v1/search").body)["candidates"], 1);
+}
+
+TEST_F(WorkbenchBesideCli, WritesLeaveTheMemoryThatUploadAndPokeLeave) {
+  writeFile(dir.file("bytes.bin"), std::string("\x12\x34\xAB\xCD\xEF", 5));
+  ASSERT_EQ(runCli({"--sim", dir.file("cli.bin"), "upload", "801F12FE", dir.file("bytes.bin")})
+                .exitStatus,
+            0);
+  ASSERT_EQ(runCli({"--sim", dir.file("cli.bin"), "poke", "80000000", "0x7F"}).exitStatus, 0);
+  EXPECT_EQ(
+      web->run("/api/v1/memory/write", R"({"address":"801F12FE","bytes":"1234ABCDEF"})")["state"],
+      "done");
+  const HttpAnswer upload =
+      web->post("/api/v1/memory/upload?address=80000000", "\x7F", "application/octet-stream");
+  ASSERT_EQ(upload.status, 202);
+  web->waitForRun(json::parse(upload.body)["id"].get<std::uint64_t>());
+  EXPECT_EQ(readFile(dir.file("web.bin")), readFile(dir.file("cli.bin")));
+
+  // A read gives what dump gives, as hex and as the download's bytes.
+  ASSERT_EQ(runCli({"--sim", dir.file("cli.bin"), "dump", "801F12F0", "120", dir.file("dump.bin")})
+                .exitStatus,
+            0);
+  const json read = web->run("/api/v1/memory/read", R"({"address":"801F12F0","length":"120"})");
+  ASSERT_EQ(read["state"], "done");
+  const HttpAnswer data =
+      web->get("/api/v1/runs/" + std::to_string(read["id"].get<int>()) + "/data");
+  EXPECT_EQ(data.body, readFile(dir.file("dump.bin")));
+  EXPECT_EQ(read["result"]["hex"].get<std::string>().substr(28, 10), "1234ABCDEF");
+}
+
+TEST_F(WorkbenchBesideCli, CancelledStepLeavesMemoryAndSessionAsTheyWere) {
+  ASSERT_EQ(web->run("/api/v1/search/new", "{}")["state"], "done");
+  const std::string session = readFile(dir.file("web.search"));
+  const std::string memory = readFile(dir.file("web.bin"));
+  const HttpAnswer started = web->post("/api/v1/search/next", R"({"test":"unchanged"})");
+  ASSERT_EQ(started.status, 202);
+  const auto id = json::parse(started.body)["id"].get<std::uint64_t>();
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return json::parse(web->get("/api/v1/runs/" + std::to_string(id)).body)["blocksDone"] > 0;
+      },
+      std::chrono::seconds(30)));
+  EXPECT_EQ(web->post("/api/v1/runs/" + std::to_string(id) + "/cancel", "").status, 200);
+  const json run = web->waitForRun(id);
+  EXPECT_EQ(run["state"], "cancelled");
+  EXPECT_LT(run["blocksDone"], 8192);
+  EXPECT_EQ(readFile(dir.file("web.search")), session);
+  EXPECT_EQ(readFile(dir.file("web.bin")), memory);
+  // A queued run is dropped before it starts.
+  const HttpAnswer first = web->post("/api/v1/search/next", R"({"test":"unchanged"})");
+  const HttpAnswer second =
+      web->post("/api/v1/memory/write", R"({"address":"80000000","bytes":"00"})");
+  const auto secondId = json::parse(second.body)["id"].get<std::uint64_t>();
+  EXPECT_EQ(json::parse(second.body)["state"], "queued");
+  web->post("/api/v1/runs/" + std::to_string(secondId) + "/cancel", "");
+  web->post("/api/v1/runs/" + std::to_string(json::parse(first.body)["id"].get<int>()) + "/cancel",
+            "");
+  EXPECT_EQ(web->waitForRun(secondId)["state"], "cancelled");
+  EXPECT_EQ(readFile(dir.file("web.bin")), memory);
+}
+
+TEST_F(WorkbenchBesideCli, TakesTurnsWithACliRunOnTheSameMemoryFile) {
+  // A dump of all memory holds the memory file for its whole read; the page's read waits,
+  // says that another program has the adapter, and then runs.
+  const pid_t dump =
+      startCli({"--sim", dir.file("web.bin"), "dump", "80000000", "200000", dir.file("all.bin")},
+               dir.file("dump.out"), dir.file("dump.err"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const HttpAnswer started =
+      web->post("/api/v1/memory/read", R"({"address":"80000000","length":"10"})");
+  const auto id = json::parse(started.body)["id"].get<std::uint64_t>();
+  bool sawWaiting = false;
+  json run;
+  for (;;) {
+    run = json::parse(web->get("/api/v1/runs/" + std::to_string(id)).body);
+    sawWaiting = sawWaiting || run["waitingForPort"].get<bool>();
+    if (run["state"] != "queued" && run["state"] != "running") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(waitForExit(dump, std::chrono::seconds(60)), 0) << readFile(dir.file("dump.err"));
+  EXPECT_EQ(run["state"], "done");
+  EXPECT_TRUE(sawWaiting);
+}
+
+TEST_F(WorkbenchBesideCli, SigtermDuringARunEndsItBetweenConversationsAndSavesNothingHalfDone) {
+  const HttpAnswer started = web->post("/api/v1/search/new", "{}");
+  const auto id = json::parse(started.body)["id"].get<std::uint64_t>();
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return json::parse(web->get("/api/v1/runs/" + std::to_string(id)).body)["blocksDone"] > 0;
+      },
+      std::chrono::seconds(30)));
+  EXPECT_EQ(web->stop(), 0);
+  EXPECT_NE(web->errText().find("web: stopped by SIGTERM"), std::string::npos) << web->errText();
+  EXPECT_FALSE(std::filesystem::exists(dir.file("web.search")));
+  // The memory file is free again at once.
+  EXPECT_EQ(runCli({"--sim", dir.file("web.bin"), "peek", "80000000"}).exitStatus, 0);
+}
+
+TEST_F(WorkbenchBesideCli, AdapterPartChecksThePortItIsGiven) {
+  EXPECT_EQ(web->run("/api/v1/adapter/check")["result"]["status"], "OK");
+  EXPECT_EQ(web->post("/api/v1/adapter", R"({"port":"278"})").status, 200);
+  EXPECT_EQ(json::parse(web->get("/api/v1/state").body)["adapter"]["port"], "278");
+  // The virtual adapter answers at 378 only.
+  const json check = web->run("/api/v1/adapter/check");
+  EXPECT_EQ(check["result"]["status"], "ERR NO RESPONSE");
+  // A read at a port with no adapter fails with the CLI's words for it.
+  const json read = web->run("/api/v1/memory/read", R"({"address":"801F0000","length":"10"})");
+  EXPECT_EQ(read["state"], "failed");
+  EXPECT_EQ(read["error"], "memory read: read pass, block 801F0000: ERR NO RESPONSE");
+}
+
+}  // namespace

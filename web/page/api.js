@@ -1,0 +1,63 @@
+// The workbench API as the page uses it: every request carries the token that came in the
+// page's address (#token=...), kept for this tab only.
+const fromAddress = new URLSearchParams(location.hash.slice(1)).get('token');
+if (fromAddress) {
+  sessionStorage.setItem('zekucode-token', fromAddress);
+  // Out of the address bar, so it is not copied along with the address.
+  history.replaceState(null, '', location.pathname);
+}
+const token = sessionStorage.getItem('zekucode-token') || '';
+
+export class ApiError extends Error {
+  constructor(message, status) {
+    super(message);
+    this.status = status;
+  }
+}
+
+// One request; the JSON answer, or an ApiError with the server's message.
+export async function api(method, path, body, contentType = 'application/json') {
+  const headers = { 'X-Zekucode-Token': token };
+  let payload;
+  if (body !== undefined) {
+    headers['Content-Type'] = contentType;
+    payload = contentType === 'application/json' ? JSON.stringify(body) : body;
+  }
+  const response = await fetch('/api/v1/' + path, { method, headers, body: payload });
+  const text = await response.text();
+  let value = null;
+  try { value = text ? JSON.parse(text) : null; } catch { value = null; }
+  if (!response.ok) {
+    throw new ApiError(value && value.error ? value.error : response.statusText, response.status);
+  }
+  return value;
+}
+
+// The bytes a finished run kept (a download).
+export async function runData(id) {
+  const response = await fetch(`/api/v1/runs/${id}/data`, { headers: { 'X-Zekucode-Token': token } });
+  if (!response.ok) throw new ApiError('the run kept no data', response.status);
+  return response.blob();
+}
+
+const watchers = new Set();
+// Called with every snapshot of a run the page waits for (progress, waiting for the port).
+export function onRunProgress(listener) { watchers.add(listener); }
+
+// Starts a run and waits for its end; its result, or an ApiError with its message. A cancelled
+// run gives null.
+export async function runAndWait(path, body, contentType) {
+  let run = await api('POST', path, body, contentType);
+  for (;;) {
+    watchers.forEach((listener) => listener(run));
+    if (run.state === 'done') return run;
+    if (run.state === 'failed') throw new ApiError(run.error, 200);
+    if (run.state === 'cancelled') return null;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    run = await api('GET', `runs/${run.id}`);
+  }
+}
+
+export function hex(value, digits) {
+  return (value >>> 0).toString(16).toUpperCase().padStart(digits, '0');
+}

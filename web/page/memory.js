@@ -1,0 +1,131 @@
+// The Memory part: a hex view of a range, 16 bytes a row, with the bytes that changed since
+// the last read marked; a clicked byte is written with read-back verify; download and upload.
+import { runAndWait, runData, hex } from './api.js';
+import { showProblem } from './app.js';
+
+const view = document.getElementById('memory-view');
+const addressField = document.getElementById('memory-address');
+const lengthField = document.getElementById('memory-length');
+let shown = null; // {address, bytes}
+let timer = null;
+let reading = false;
+
+function bytesOf(hexText) {
+  const bytes = new Uint8Array(hexText.length / 2);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = parseInt(hexText.substr(i * 2, 2), 16);
+  return bytes;
+}
+
+function render(address, bytes) {
+  const before = shown && shown.address === address && shown.bytes.length === bytes.length ? shown.bytes : null;
+  const lines = [];
+  view.textContent = '';
+  for (let row = 0; row < bytes.length; row += 16) {
+    const line = document.createElement('div');
+    const label = document.createElement('span');
+    label.className = 'address';
+    label.textContent = hex(address + row, 8) + '  ';
+    line.append(label);
+    for (let i = row; i < Math.min(row + 16, bytes.length); i++) {
+      const cell = document.createElement('span');
+      cell.className = 'byte' + (before && before[i] !== bytes[i] ? ' changed' : '');
+      cell.dataset.offset = i;
+      cell.textContent = hex(bytes[i], 2);
+      line.append(cell, i % 16 === 7 ? '  ' : ' ');
+    }
+    lines.push(line);
+  }
+  view.append(...lines);
+  shown = { address, bytes };
+}
+
+async function read() {
+  if (reading) return;
+  reading = true;
+  try {
+    const run = await runAndWait('memory/read', { address: addressField.value, length: lengthField.value });
+    if (run) {
+      if (run.result.hex === undefined) throw new Error('the view shows at most 64 KiB; download larger ranges');
+      render(parseInt(run.result.address, 16), bytesOf(run.result.hex));
+      showProblem(null);
+    }
+  } catch (error) {
+    showProblem(error);
+    stopAuto();
+  } finally { reading = false; }
+}
+
+function stopAuto() {
+  clearInterval(timer);
+  timer = null;
+  document.getElementById('memory-auto').checked = false;
+}
+
+function edit(cell) {
+  const offset = Number(cell.dataset.offset);
+  const input = document.createElement('input');
+  input.value = cell.textContent;
+  input.maxLength = 2;
+  cell.textContent = '';
+  cell.append(input);
+  input.focus();
+  input.select();
+  const done = async (write) => {
+    input.remove();
+    cell.textContent = hex(shown.bytes[offset], 2);
+    if (!write) return;
+    if (!/^[0-9a-fA-F]{1,2}$/.test(input.value)) { showProblem(new Error(`'${input.value}' is not a hex byte`)); return; }
+    try {
+      await runAndWait('memory/write', { address: hex(shown.address + offset, 8), bytes: input.value.padStart(2, '0') });
+      await read();
+    } catch (error) { showProblem(error); }
+  };
+  input.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') done(true);
+    if (event.key === 'Escape') done(false);
+  });
+  input.addEventListener('blur', () => { if (input.isConnected) done(false); });
+}
+
+async function download() {
+  try {
+    const run = await runAndWait('memory/read', { address: addressField.value, length: lengthField.value });
+    if (!run) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(await runData(run.id));
+    link.download = `memory-${run.result.address}-${hex(run.result.length, 1)}.bin`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  } catch (error) { showProblem(error); }
+}
+
+async function upload(file) {
+  try {
+    const bytes = await file.arrayBuffer();
+    await runAndWait(`memory/upload?address=${encodeURIComponent(addressField.value)}`, bytes, 'application/octet-stream');
+    showProblem(null);
+    await read();
+  } catch (error) { showProblem(error); }
+}
+
+export function setUpMemory() {
+  document.getElementById('memory-form').addEventListener('submit', (event) => { event.preventDefault(); shown = null; read(); });
+  view.addEventListener('click', (event) => {
+    const cell = event.target.closest('.byte');
+    if (cell && shown && !cell.querySelector('input')) edit(cell);
+  });
+  document.getElementById('memory-auto').addEventListener('change', (event) => {
+    clearInterval(timer);
+    timer = null;
+    if (!event.target.checked) return;
+    const seconds = Number(document.getElementById('memory-every').value);
+    if (!(seconds >= 0.05)) { showProblem(new Error('the period is a number of seconds, 0.05 or more')); stopAuto(); return; }
+    timer = setInterval(read, seconds * 1000);
+    read();
+  });
+  document.getElementById('memory-download').addEventListener('click', download);
+  document.getElementById('memory-upload').addEventListener('change', (event) => {
+    if (event.target.files[0]) upload(event.target.files[0]);
+    event.target.value = '';
+  });
+}

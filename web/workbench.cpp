@@ -1,0 +1,491 @@
+// The API's routes and the embedded page's files.
+#include "web/workbench.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "cli/argument_values.h"
+#include "common/app_state.h"
+#include "common/number_text.h"
+#include "common/version.h"
+#include "memory_tools/search_session_file.h"
+#include "web/api_fields.h"
+#include "web/page_assets.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kApi = "/api/v1/";
+// Candidates whose values the table refreshes by reading their blocks.
+constexpr std::uint32_t kRefreshLimit = 500;
+constexpr std::uint32_t kLargestPage = 1000;
+
+HttpReply jsonReply(const json& value, int status = 200) {
+  HttpReply reply;
+  reply.status = status;
+  reply.body = value.dump();
+  return reply;
+}
+
+HttpReply badRequest(const std::string& message) {
+  return errorReply(400, message);
+}
+
+json snapshotJson(const RunSnapshot& run) {
+  json value = {{"id", run.id},
+                {"kind", run.kind},
+                {"state", runStateName(run.state)},
+                {"blocksDone", run.blocksDone},
+                {"blocksTotal", run.blocksTotal},
+                {"secondsLeft", run.secondsLeft},
+                {"waitingForPort", run.waitingForPort},
+                {"hasData", run.hasData}};
+  if (run.state == RunState::Done) value["result"] = json::parse(run.resultJson, nullptr, false);
+  if (run.state == RunState::Failed) value["error"] = run.error;
+  return value;
+}
+
+std::string hexText(std::uint32_t value, unsigned digits) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text(digits, '0');
+  for (unsigned i = 0; i < digits; ++i) {
+    text[digits - 1 - i] = kDigits[(value >> (4 * i)) & 0xF];
+  }
+  return text;
+}
+
+bool readHexBytes(const std::string& text, std::vector<std::uint8_t>& bytes, std::string& error) {
+  if (text.empty() || text.size() % 2 != 0) {
+    error = "bytes: must be an even number of hex digits, at least two";
+    return false;
+  }
+  bytes.clear();
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    std::uint32_t value = 0;
+    if (!readStrictHex(text.substr(i, 2).c_str(), value)) {
+      error = "bytes: '" + text.substr(i, 2) + "' is not a hex byte";
+      return false;
+    }
+    bytes.push_back(static_cast<std::uint8_t>(value));
+  }
+  return true;
+}
+
+// A count or start in a query: decimal digits only.
+bool readQueryCount(const std::map<std::string, std::string>& query, const char* name,
+                    std::uint64_t fallback, std::uint64_t& value, std::string& error) {
+  const auto found = query.find(name);
+  if (found == query.end()) {
+    value = fallback;
+    return true;
+  }
+  std::uint32_t read = 0;
+  if (!readStrictDecimal(found->second, read)) {
+    error = std::string(name) + ": '" + found->second + "' is not a decimal count";
+    return false;
+  }
+  value = read;
+  return true;
+}
+
+}  // namespace
+
+struct Workbench::LoadedSearch {
+  std::filesystem::file_time_type stamp;
+  std::uintmax_t size = 0;
+  SearchSession session;
+  CandidatePages pages;
+  explicit LoadedSearch(SearchSession loaded) : session(std::move(loaded)), pages(session) {}
+};
+
+Workbench::Workbench(WorkbenchSetting setting)
+    : setting_(std::move(setting)), portText_(setting_.portText) {}
+
+Workbench::~Workbench() {
+  stop();
+}
+
+void Workbench::stop() {
+  runs_.stop();
+}
+
+HttpReply Workbench::handle(const HttpRequestView& request) {
+  if (auto refused = refuseRequest(request, setting_.guard)) return *refused;
+  if (request.target.rfind("/api/", 0) == 0) {
+    try {
+      return handleApi(request);
+    } catch (const std::exception& failure) {
+      return errorReply(500, std::string("the workbench failed: ") + failure.what());
+    }
+  }
+  if (request.method != "GET" && request.method != "HEAD") {
+    return errorReply(405, "only GET and HEAD reach the page's files");
+  }
+  const PageAsset* asset = findPageAsset(request.target);
+  if (asset == nullptr) return errorReply(404, "no such page file");
+  HttpReply reply;
+  reply.contentType = asset->contentType;
+  if (request.method == "GET") {
+    reply.body.assign(reinterpret_cast<const char*>(asset->bytes), asset->size);
+  }
+  return reply;
+}
+
+ConsoleRunSetting Workbench::runSetting() {
+  const std::lock_guard lock(mutex_);
+  return {portText_, setting_.port};
+}
+
+HttpReply Workbench::submit(const std::string& kind, RunBody body) {
+  const std::uint64_t id = runs_.submit(kind, std::move(body));
+  return jsonReply(snapshotJson(*runs_.find(id)), 202);
+}
+
+HttpReply Workbench::handleApi(const HttpRequestView& request) {
+  const std::string path = targetPath(request.target);
+  if (path.rfind(kApi, 0) != 0) return errorReply(404, "no such API path: " + path);
+  const std::string route = path.substr(std::char_traits<char>::length(kApi));
+  const bool get = request.method == "GET";
+  const bool post = request.method == "POST";
+  struct Route {
+    const char* path;
+    bool isPost;
+    HttpReply (Workbench::*handler)(const HttpRequestView&);
+  };
+  static const Route kRoutes[] = {
+      {"adapter", true, &Workbench::setPort},
+      {"memory/read", true, &Workbench::memoryRead},
+      {"memory/write", true, &Workbench::memoryWrite},
+      {"memory/upload", true, &Workbench::memoryUpload},
+      {"search/new", true, &Workbench::searchNew},
+      {"search/next", true, &Workbench::searchNext},
+      {"search/candidates", false, &Workbench::searchCandidates},
+      {"search/refresh", true, &Workbench::searchRefresh},
+  };
+  for (const Route& candidate : kRoutes) {
+    if (route != candidate.path) continue;
+    if (candidate.isPost ? !post : !get) {
+      return errorReply(405, std::string("/api/v1/") + candidate.path + " takes " +
+                                 (candidate.isPost ? "POST" : "GET"));
+    }
+    return (this->*candidate.handler)(request);
+  }
+  if (route == "state" && get) return state();
+  if (route == "search" && get) return searchSummary();
+  if (route == "search/undo" && post) return searchUndo();
+  if (route == "adapter/check" && post) {
+    return submit("adapter-check", [setting = runSetting()](RunControl& control) {
+      return runAdapterCheck(setting, control);
+    });
+  }
+  if (route.rfind("runs/", 0) == 0) return run(route.substr(5), request);
+  if (route == "state" || route == "search" || route == "search/undo" || route == "adapter/check") {
+    return errorReply(405, "/api/v1/" + route + " does not take " + request.method);
+  }
+  return errorReply(404, "no such API path: " + path);
+}
+
+HttpReply Workbench::state() {
+  json value;
+  {
+    const std::lock_guard lock(mutex_);
+    value["adapter"] = {{"port", portText_},
+                        {"virtual", setting_.virtualAdapter},
+                        {"memoryFile", setting_.memoryFile}};
+  }
+  value["version"] = kVersionText;
+  value["sessionFile"] = setting_.sessionPath;
+  const auto current = runs_.current();
+  value["run"] = current ? snapshotJson(*current) : json(nullptr);
+  return jsonReply(value);
+}
+
+HttpReply Workbench::setPort(const HttpRequestView& request) {
+  json body;
+  std::string error;
+  std::string port;
+  if (!parseJsonObject(request.body, body, error) || !readTextField(body, "port", port, error)) {
+    return badRequest(error);
+  }
+  // As --port and the port field read it: a hex number at its start, at most 255 characters.
+  const char* end = nullptr;
+  readNumberText(port.c_str(), 16, &end);
+  if (end == port.c_str() || port.size() >= kPortTextSize) {
+    return badRequest("--port: '" + port + "' is not a port address (hex)");
+  }
+  const std::lock_guard lock(mutex_);
+  portText_ = port;
+  return jsonReply({{"port", portText_}});
+}
+
+HttpReply Workbench::run(const std::string& path, const HttpRequestView& request) {
+  const std::size_t slash = path.find('/');
+  const std::string idText = path.substr(0, slash);
+  const std::string action = slash == std::string::npos ? "" : path.substr(slash + 1);
+  std::optional<RunSnapshot> snapshot;
+  std::uint32_t id = 0;
+  if (idText == "current") {
+    snapshot = runs_.current();
+    if (!snapshot && action.empty() && request.method == "GET") return jsonReply(nullptr);
+  } else if (readStrictDecimal(idText, id)) {
+    snapshot = runs_.find(id);
+  } else {
+    return errorReply(404, "no such run: " + idText);
+  }
+  if (!snapshot) return errorReply(404, "no such run: " + idText);
+  if (action.empty() && request.method == "GET") return jsonReply(snapshotJson(*snapshot));
+  if (action == "cancel" && request.method == "POST") {
+    runs_.cancel(snapshot->id);
+    return jsonReply(snapshotJson(*runs_.find(snapshot->id)));
+  }
+  if (action == "data" && request.method == "GET") {
+    const auto bytes = runs_.data(snapshot->id);
+    if (!bytes) return errorReply(409, "the run has no data (it has not finished)");
+    HttpReply reply;
+    reply.contentType = "application/octet-stream";
+    reply.body = *bytes;
+    reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"memory.bin\"");
+    return reply;
+  }
+  return errorReply(405, "runs/" + path + " does not take " + request.method);
+}
+
+HttpReply Workbench::memoryRead(const HttpRequestView& request) {
+  json body;
+  std::string error;
+  MemoryRange range{};
+  if (!parseJsonObject(request.body, body, error) ||
+      !readRangeFields("memory read", body, range, error)) {
+    return badRequest(error);
+  }
+  return submit("memory-read", [setting = runSetting(), range](RunControl& control) {
+    return runMemoryRead(setting, range, control);
+  });
+}
+
+HttpReply Workbench::memoryWrite(const HttpRequestView& request) {
+  json body;
+  std::string error;
+  std::string address;
+  std::string hex;
+  if (!parseJsonObject(request.body, body, error) ||
+      !readTextField(body, "address", address, error) ||
+      !readTextField(body, "bytes", hex, error)) {
+    return badRequest(error);
+  }
+  std::uint32_t console = 0;
+  std::vector<std::uint8_t> bytes;
+  if (!readConsoleAddress("memory write: ADDRESS", address.c_str(), console, error) ||
+      !readHexBytes(hex, bytes, error)) {
+    return badRequest(error);
+  }
+  const std::uint32_t offset = console - kConsoleMemoryBase;
+  if (bytes.size() > kMemoryImageSize - offset) {
+    return badRequest("memory write: the bytes run past the end of memory at 801FFFFF");
+  }
+  const MemoryRange range{offset, static_cast<std::uint32_t>(bytes.size())};
+  return submit("memory-write", [setting = runSetting(), range, bytes](RunControl& control) {
+    return runMemoryWrite(setting, range, bytes, control);
+  });
+}
+
+HttpReply Workbench::memoryUpload(const HttpRequestView& request) {
+  const auto query = queryParameters(request.target);
+  const auto address = query.find("address");
+  if (address == query.end()) return badRequest("upload: ADDRESS: missing (?address=HEX)");
+  std::uint32_t console = 0;
+  std::string error;
+  if (!readConsoleAddress("upload: ADDRESS", address->second.c_str(), console, error)) {
+    return badRequest(error);
+  }
+  if (request.body.empty())
+    return badRequest("upload: the file is empty; there is nothing to upload");
+  const std::uint32_t offset = console - kConsoleMemoryBase;
+  const std::size_t room = kMemoryImageSize - offset;
+  if (request.body.size() > room) {
+    return badRequest("upload: the file holds " + std::to_string(request.body.size()) +
+                      " bytes, but from " + hexText(console, 8) +
+                      " to the end of memory at 801FFFFF there are " + std::to_string(room));
+  }
+  const MemoryRange range{offset, static_cast<std::uint32_t>(request.body.size())};
+  std::vector<std::uint8_t> bytes(request.body.begin(), request.body.end());
+  return submit("memory-upload", [setting = runSetting(), range, bytes](RunControl& control) {
+    return runMemoryWrite(setting, range, bytes, control);
+  });
+}
+
+bool Workbench::currentSearch(std::string& error, int& status) {
+  std::error_code failure;
+  const auto stamp = std::filesystem::last_write_time(setting_.sessionPath, failure);
+  const auto size = failure ? 0 : std::filesystem::file_size(setting_.sessionPath, failure);
+  if (failure) {
+    search_.reset();
+    status = 404;
+    error = "search: no session " + setting_.sessionPath + " (a search begins with 'search new')";
+    return false;
+  }
+  if (search_ && search_->stamp == stamp && search_->size == size) return true;
+  std::optional<SearchSession> session;
+  std::string reason;
+  const SavedFileCheck check = loadSearchSession(setting_.sessionPath, session, reason);
+  if (check != SavedFileCheck::Ok) {
+    search_.reset();
+    status = check == SavedFileCheck::CannotOpen ? 404 : 409;
+    error = check == SavedFileCheck::NotOurs
+                ? "search: " + setting_.sessionPath + " is not a search session"
+                : "search: " + reason;
+    return false;
+  }
+  search_ = std::make_unique<LoadedSearch>(std::move(*session));
+  search_->stamp = stamp;
+  search_->size = size;
+  return true;
+}
+
+HttpReply Workbench::searchSummary() {
+  const std::lock_guard lock(mutex_);
+  std::string error;
+  int status = 0;
+  if (!currentSearch(error, status)) return errorReply(status, error);
+  const SearchSession& session = search_->session;
+  return jsonReply({{"size", session.valueType().bytes * 8},
+                    {"signed", session.valueType().isSigned},
+                    {"address", hexText(kConsoleMemoryBase + session.rangeOffset(), 8)},
+                    {"length", hexText(session.rangeLength(), 1)},
+                    {"candidates", session.candidateCount()},
+                    {"blocks", session.blocksHoldingCandidates()},
+                    {"steps", session.stepsTaken()},
+                    {"undoable", session.stepsHeld()},
+                    {"sessionFile", setting_.sessionPath}});
+}
+
+HttpReply Workbench::searchNew(const HttpRequestView& request) {
+  json body;
+  std::string error;
+  if (!parseJsonObject(request.body, body, error)) return badRequest(error);
+  std::optional<std::string> sizeText;
+  SearchValueType type;
+  unsigned bits = 8;
+  if (!readOptionalTextField(body, "size", sizeText, error) ||
+      !readBoolField(body, "signed", false, type.isSigned, error) ||
+      (sizeText && !readAccessSize("search new: --size", sizeText->c_str(), bits, error))) {
+    return badRequest(error);
+  }
+  type.bytes = bits / 8;
+  MemoryRange range{0, static_cast<std::uint32_t>(kMemoryImageSize)};
+  if (body.contains("address") || body.contains("length")) {
+    if (!readRangeFields("search new: --range", body, range, error)) return badRequest(error);
+  }
+  return submit("search-new", [setting = runSetting(), path = setting_.sessionPath, type,
+                               range](RunControl& control) {
+    return runSearchNew(setting, path, type, range, control);
+  });
+}
+
+HttpReply Workbench::searchNext(const HttpRequestView& request) {
+  json body;
+  std::string error;
+  std::string testName;
+  std::optional<std::string> value;
+  std::optional<std::string> vs;
+  if (!parseJsonObject(request.body, body, error) ||
+      !readTextField(body, "test", testName, error) ||
+      !readOptionalTextField(body, "value", value, error) ||
+      !readOptionalTextField(body, "vs", vs, error)) {
+    return badRequest(error);
+  }
+  const auto test = searchTestNamed(testName);
+  if (!test) return badRequest("search next: unknown TEST '" + testName + "'");
+  if (searchTestTakesValue(*test) && !value) {
+    return badRequest(std::string("search next: ") + searchTestName(*test) + " needs a VALUE");
+  }
+  if (!searchTestTakesValue(*test) && value) {
+    return badRequest(std::string("search next: ") + searchTestName(*test) + " takes no VALUE");
+  }
+  SearchBaseline baseline = SearchBaseline::Previous;
+  if (vs && *vs == "first") {
+    baseline = SearchBaseline::First;
+  } else if (vs && *vs != "previous") {
+    return badRequest("search next: --vs '" + *vs + "' is not previous or first");
+  }
+  return submit("search-next", [setting = runSetting(), path = setting_.sessionPath, test = *test,
+                                value, baseline](RunControl& control) {
+    return runSearchNext(setting, path, test, value ? &*value : nullptr, baseline, control);
+  });
+}
+
+HttpReply Workbench::searchUndo() {
+  // Through the queue, so that it never lands between a step's read and its save.
+  return submit("search-undo", [path = setting_.sessionPath](RunControl&) {
+    RunOutcome outcome;
+    std::optional<SearchSession> session;
+    std::string error;
+    if (loadSearchSession(path, session, error) != SavedFileCheck::Ok) {
+      return RunOutcome{RunState::Failed, "", "", "search undo: " + error};
+    }
+    if (!session->undo()) {
+      return RunOutcome{RunState::Failed, "", "", "search undo: no step to take back"};
+    }
+    if (!saveSearchSession(path, *session, error)) {
+      return RunOutcome{RunState::Failed, "", "", "search undo: " + error};
+    }
+    outcome.resultJson = json{{"candidates", session->candidateCount()}}.dump();
+    return outcome;
+  });
+}
+
+HttpReply Workbench::searchCandidates(const HttpRequestView& request) {
+  const auto query = queryParameters(request.target);
+  std::uint64_t start = 0;
+  std::uint64_t count = 100;
+  std::string error;
+  if (!readQueryCount(query, "start", 0, start, error) ||
+      !readQueryCount(query, "count", 100, count, error)) {
+    return badRequest(error);
+  }
+  if (count > kLargestPage) {
+    return badRequest("count: at most " + std::to_string(kLargestPage) + " rows a page");
+  }
+  CandidateOrder order = CandidateOrder::AddressUp;
+  const auto orderText = query.find("order");
+  if (orderText != query.end()) {
+    static const std::pair<const char*, CandidateOrder> kOrders[] = {
+        {"address", CandidateOrder::AddressUp},
+        {"-address", CandidateOrder::AddressDown},
+        {"value", CandidateOrder::ValueUp},
+        {"-value", CandidateOrder::ValueDown}};
+    bool known = false;
+    for (const auto& [name, candidateOrder] : kOrders) {
+      if (orderText->second == name) {
+        order = candidateOrder;
+        known = true;
+      }
+    }
+    if (!known) {
+      return badRequest("order: '" + orderText->second +
+                        "' is not address, -address, value or -value");
+    }
+  }
+  const std::lock_guard lock(mutex_);
+  int status = 0;
+  if (!currentSearch(error, status)) return errorReply(status, error);
+  const SearchValueType type = search_->session.valueType();
+  json rows = json::array();
+  for (const CandidateRow& row :
+       search_->pages.page(start, static_cast<std::uint32_t>(count), order)) {
+    rows.push_back({{"address", hexText(kConsoleMemoryBase + row.offset, 8)},
+                    {"first", candidateNumber(row.first, type)},
+                    {"current", candidateNumber(row.current, type)},
+                    {"hex", hexText(row.current, type.bytes * 2)}});
+  }
+  return jsonReply({{"total", search_->pages.total()}, {"start", start}, {"rows", rows}});
+}
+
+HttpReply Workbench::searchRefresh(const HttpRequestView&) {
+  return submit("search-refresh",
+                [setting = runSetting(), path = setting_.sessionPath](RunControl& control) {
+                  return runCandidateRefresh(setting, path, kRefreshLimit, control);
+                });
+}

@@ -1,0 +1,67 @@
+// The workbench behind the server: every request's answer, from the embedded page or the API
+// under /api/v1/, after the guard's checks. It holds what the page shows (the port, the last
+// check, the runs) so that a reload or a second tab shows the same.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "web/candidate_pages.h"
+#include "web/console_runs.h"
+#include "web/http_exchange.h"
+#include "web/request_guard.h"
+#include "web/run_queue.h"
+
+struct WorkbenchSetting {
+  GuardSettings guard;
+  std::string portText = "378";  // the Adapter part's port, until the page changes it
+  bool virtualAdapter = false;   // --sim
+  std::string memoryFile;        // with --sim, for the Adapter part's text
+  std::string sessionPath = "zekucode.search";
+  ObservedPort* port = nullptr;  // the observed port the adapter session installed
+};
+
+class Workbench {
+ public:
+  explicit Workbench(WorkbenchSetting setting);
+  ~Workbench();
+
+  // The answer to one request; called on the server's thread, never waits for the adapter.
+  HttpReply handle(const HttpRequestView& request);
+
+  // Ends the runs: queued ones are dropped, a running one stops between conversations and
+  // leaves memory and the session as a run that did not start would.
+  void stop();
+
+ private:
+  HttpReply handleApi(const HttpRequestView& request);
+  HttpReply submit(const std::string& kind, RunBody body);
+  ConsoleRunSetting runSetting();
+  // The session file as it is now (read again when it changed on disk), or the reason why
+  // there is none.
+  bool currentSearch(std::string& error, int& status);
+
+  HttpReply state();
+  HttpReply setPort(const HttpRequestView& request);
+  HttpReply run(const std::string& path, const HttpRequestView& request);
+  HttpReply memoryRead(const HttpRequestView& request);
+  HttpReply memoryWrite(const HttpRequestView& request);
+  HttpReply memoryUpload(const HttpRequestView& request);
+  HttpReply searchSummary();
+  HttpReply searchNew(const HttpRequestView& request);
+  HttpReply searchNext(const HttpRequestView& request);
+  HttpReply searchUndo();
+  HttpReply searchCandidates(const HttpRequestView& request);
+  HttpReply searchRefresh(const HttpRequestView& request);
+
+  WorkbenchSetting setting_;
+  std::mutex mutex_;  // the members below
+  std::string portText_;
+  RunQueue runs_;
+
+  struct LoadedSearch;
+  std::unique_ptr<LoadedSearch> search_;
+};
