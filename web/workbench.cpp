@@ -348,9 +348,14 @@ HttpReply Workbench::searchSummary() {
   const std::lock_guard lock(mutex_);
   std::string error;
   int status = 0;
-  if (!currentSearch(error, status)) return errorReply(status, error);
+  if (!currentSearch(error, status)) {
+    // No session yet is a state like any other, not an error.
+    if (status == 404) return jsonReply({{"exists", false}, {"sessionFile", setting_.sessionPath}});
+    return errorReply(status, error);
+  }
   const SearchSession& session = search_->session;
-  return jsonReply({{"size", session.valueType().bytes * 8},
+  return jsonReply({{"exists", true},
+                    {"size", session.valueType().bytes * 8},
                     {"signed", session.valueType().isSigned},
                     {"address", hexText(kConsoleMemoryBase + session.rangeOffset(), 8)},
                     {"length", hexText(session.rangeLength(), 1)},

@@ -19,9 +19,13 @@ function showPart(name) {
 }
 
 let shownRun = null;
+// Runs seen ended: an answer about one of them that was on its way meanwhile is stale.
+const ended = new Set();
 function showRun(run) {
   const bar = document.getElementById('run');
   const busy = run && (run.state === 'running' || run.state === 'queued');
+  if (run && !busy) ended.add(run.id);
+  if (busy && ended.has(run.id)) return;
   bar.hidden = !busy;
   bar.classList.toggle('waiting', Boolean(run && run.waitingForPort));
   document.getElementById('adapter-busy').textContent =

@@ -70,7 +70,11 @@ function edit(cell) {
   cell.append(input);
   input.focus();
   input.select();
+  let finished = false;
   const done = async (write) => {
+    // Taking the field away blurs it, which must not end the edit a second time.
+    if (finished) return;
+    finished = true;
     input.remove();
     cell.textContent = hex(shown.bytes[offset], 2);
     if (!write) return;
@@ -84,7 +88,7 @@ function edit(cell) {
     if (event.key === 'Enter') done(true);
     if (event.key === 'Escape') done(false);
   });
-  input.addEventListener('blur', () => { if (input.isConnected) done(false); });
+  input.addEventListener('blur', () => done(false));
 }
 
 async function download() {

@@ -22,9 +22,11 @@ function describe(summary) {
 
 async function showTable() {
   let summary;
-  try { summary = await api('GET', 'search'); } catch (error) {
-    field('search-summary').textContent = error.status === 404 ? 'No search yet.' : error.message;
+  try { summary = await api('GET', 'search'); } catch (error) { summary = { error }; }
+  if (!summary.exists) {
+    field('search-summary').textContent = summary.error ? summary.error.message : 'No search yet.';
     field('search-table').tBodies[0].textContent = '';
+    field('search-page').textContent = '';
     total = 0;
     return;
   }

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""The workbench in headless Chromium, driven through chromedriver: the Adapter, Search and
+Memory parts used as a player would, checked against the memory file, with a screenshot of each
+part, no error in the browser's console, and the first load's size and timing printed.
+
+usage: browser_test.py CLI OUT_DIR        (exit 77: no chromium, chromedriver or selenium)
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select, WebDriverWait
+except ImportError:
+    print("skipped: python3-selenium is not installed")
+    sys.exit(77)
+
+CLI, OUT = sys.argv[1], sys.argv[2]
+CHROMIUM = os.environ.get("ZEKUCODE_CHROMIUM") or shutil.which("chromium")
+DRIVER = os.environ.get("ZEKUCODE_CHROMEDRIVER") or shutil.which("chromedriver")
+if not CHROMIUM or not DRIVER:
+    print("skipped: chromium or chromedriver not found (set ZEKUCODE_CHROMIUM, ZEKUCODE_CHROMEDRIVER)")
+    sys.exit(77)
+
+work = tempfile.mkdtemp(prefix="zekucode-browser-")
+os.makedirs(OUT, exist_ok=True)
+ram = os.path.join(work, "ram.bin")
+session = os.path.join(work, "page.search")
+
+
+def play(codes):
+    """The "game": a CODE SET on the virtual console's memory file."""
+    path = os.path.join(work, "game.cod")
+    with open(path, "wb") as f:
+        f.write(codes.encode("ascii"))
+    subprocess.run([CLI, "--sim", ram, "set", path], check=True, capture_output=True)
+
+
+def memory_byte(address):
+    with open(ram, "rb") as f:
+        f.seek(address - 0x80000000)
+        return f.read(1)[0]
+
+
+driver = None
+
+
+def fail(message):
+    print("FAILED: " + message)
+    if driver is not None:
+        driver.save_screenshot(os.path.join(OUT, "workbench-failure.png"))
+        print("problem line:", driver.find_element(By.ID, "problem").text)
+        print("console:", driver.get_log("browser"))
+        import urllib.request
+        for n in range(1, 60):
+            request = urllib.request.Request(url.split("#")[0] + "api/v1/runs/%d" % n,
+                                             headers={"X-Zekucode-Token": url.split("=")[1]})
+            try:
+                print(urllib.request.urlopen(request).read().decode()[:200])
+            except Exception:
+                break
+    sys.exit(1)
+
+
+play("301F1234,0003\r\n301F0200,0005\r\n")
+server = subprocess.Popen(
+    [CLI, "--sim", ram, "web", "--no-browser", "--listen", "127.0.0.1:0", "--session", session],
+    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+url = server.stdout.readline().strip()
+if not url.startswith("http://127.0.0.1:"):
+    fail("no address from the workbench: " + server.stderr.read())
+
+options = webdriver.ChromeOptions()
+options.binary_location = CHROMIUM
+for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--window-size=1100,900", "--user-data-dir=" + os.path.join(work, "profile")]:
+    options.add_argument(flag)
+# Chromium refuses to start as root with its sandbox; users are not root, so only then.
+if hasattr(os, "geteuid") and os.geteuid() == 0:
+    options.add_argument("--no-sandbox")
+options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+driver = webdriver.Chrome(service=Service(DRIVER), options=options)
+wait = WebDriverWait(driver, 30)
+errors = []
+
+
+def collect_console():
+    for entry in driver.get_log("browser"):
+        if entry["level"] in ("SEVERE", "ERROR"):
+            errors.append(entry["message"])
+
+
+def text_of(element_id):
+    return driver.find_element(By.ID, element_id).text
+
+
+def wait_text(element_id, predicate, what):
+    try:
+        wait.until(lambda d: predicate(text_of(element_id)))
+    except Exception:
+        fail(f"{what}: #{element_id} says '{text_of(element_id)}'; problem: '{text_of('problem')}'")
+
+
+def part(name):
+    driver.find_element(By.CSS_SELECTOR, f'#parts button[data-part="{name}"]').click()
+
+
+def shot(name):
+    path = os.path.join(OUT, f"workbench-{name}.png")
+    driver.save_screenshot(path)
+    print("screenshot", path)
+
+
+try:
+    driver.get(url)
+    wait.until(lambda d: d.find_element(By.ID, "adapter-port").get_attribute("value") == "378")
+    timing = driver.execute_script("""
+        const nav = performance.getEntriesByType('navigation')[0];
+        const resources = performance.getEntriesByType('resource');
+        return {interactive: nav.domInteractive, complete: nav.loadEventEnd || nav.domComplete,
+                bytes: nav.transferSize + resources.reduce((s, r) => s + r.transferSize, 0),
+                body: nav.encodedBodySize + resources.reduce((s, r) => s + r.encodedBodySize, 0),
+                files: resources.length + 1};""")
+    print("first load: %d files, %d bytes transferred (%d of content), DOM interactive after "
+          "%.1f ms, load complete after %.1f ms" % (timing["files"], timing["bytes"],
+                                                    timing["body"], timing["interactive"],
+                                                    timing["complete"]))
+    if "#token=" in driver.current_url:
+        fail("the token stayed in the address bar")
+
+    # Adapter: the check's status text.
+    driver.find_element(By.ID, "adapter-check").click()
+    wait_text("adapter-status", lambda t: t == "OK", "adapter check")
+    if "virtual adapter" not in text_of("adapter-kind"):
+        fail("the Adapter part does not say the virtual adapter is in use")
+    shot("adapter")
+
+    # Search: lives 3, then 2, then 1 while the timer and noise change too.
+    part("search")
+    driver.find_element(By.CSS_SELECTOR, "#search-new button[type=submit]").click()
+    wait_text("search-summary", lambda t: t.startswith("2097152 candidates"), "search new")
+    play("301F1234,0002\r\n301F0200,0004\r\n301F0100,0010\r\n")
+    Select(driver.find_element(By.ID, "search-test")).select_by_value("dec")
+    driver.find_element(By.CSS_SELECTOR, "#search-next button[type=submit]").click()
+    wait_text("search-summary", lambda t: t.startswith("2 candidates"), "search next dec")
+    play("301F1234,0001\r\n301F0200,0004\r\n")
+    Select(driver.find_element(By.ID, "search-test")).select_by_value("eq")
+    driver.find_element(By.ID, "search-value").send_keys("1")
+    driver.find_element(By.CSS_SELECTOR, "#search-next button[type=submit]").click()
+    wait_text("search-summary", lambda t: t.startswith("1 candidate "), "search next eq 1")
+    rows = driver.find_elements(By.CSS_SELECTOR, "#search-table tbody tr")
+    if len(rows) != 1 or not rows[0].text.startswith("801F1234 3 1 01"):
+        fail("the table shows " + repr([r.text for r in rows]))
+    # The session is the CLI's: search list on it names the same address.
+    listed = subprocess.run([CLI, "search", "list", "--session", session], check=True,
+                            capture_output=True, text=True).stdout
+    if not listed.startswith("801F1234 03 02 01"):
+        fail("search list on the page's session: " + listed)
+    # Values refresh while few are left: the game changes lives, the table follows.
+    driver.find_element(By.ID, "search-live").click()
+    play("301F1234,0007\r\n")
+    wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#search-table tbody tr").text
+               .startswith("801F1234 3 7 07"))
+    driver.find_element(By.ID, "search-live").click()
+    shot("search")
+
+    # Memory: a hex view, a byte edited with verify, a change by the game highlighted.
+    part("memory")
+    address = driver.find_element(By.ID, "memory-address")
+    address.clear()
+    address.send_keys("801F1200")
+    driver.find_element(By.CSS_SELECTOR, "#memory-form button[type=submit]").click()
+    wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#memory-view .byte")) == 256)
+    cell = driver.find_elements(By.CSS_SELECTOR, "#memory-view .byte")[0x34]
+    if cell.text != "07":
+        fail("byte 801F1234 shows " + cell.text)
+    cell.click()
+    field = driver.find_element(By.CSS_SELECTOR, "#memory-view input")
+    field.send_keys(Keys.CONTROL, "a")
+    field.send_keys("09", Keys.ENTER)
+    try:
+        wait.until(lambda d: memory_byte(0x801F1234) == 9)
+    except Exception:
+        fail("the edited byte did not reach memory: %02X" % memory_byte(0x801F1234))
+    wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#memory-view .byte")[0x34].text == "09")
+    driver.find_element(By.ID, "memory-auto").click()
+    play("301F1240,00AA\r\n301F12FF,0055\r\n")
+    wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#memory-view .changed")) == 2)
+    changed = [c.text for c in driver.find_elements(By.CSS_SELECTOR, "#memory-view .changed")]
+    if changed != ["AA", "55"]:
+        fail("highlighted as changed: %r" % changed)
+    shot("memory")
+    driver.find_element(By.ID, "memory-auto").click()
+
+    collect_console()
+    if errors:
+        fail("the browser's console logged errors: %r" % errors)
+    print("browser test passed")
+finally:
+    driver.quit()
+    server.terminate()
+    try:
+        server.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        server.kill()
+    shutil.rmtree(work, ignore_errors=True)
