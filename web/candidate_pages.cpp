@@ -25,7 +25,14 @@ std::int64_t candidateNumber(std::uint32_t pattern, SearchValueType type) {
 }
 
 CandidatePages::CandidatePages(const SearchSession& session)
-    : session_(session), total_(session.candidateCount()) {}
+    : session_(session), total_(session.candidateCount()) {
+  const std::vector<std::uint64_t>& words = session.candidateWords();
+  std::uint64_t count = 0;
+  for (std::size_t word = 0; word < words.size(); ++word) {
+    if (word % kWordsPerStretch == 0) before_.push_back(count);
+    count += static_cast<std::uint64_t>(std::popcount(words[word]));
+  }
+}
 
 std::uint32_t CandidatePages::offsetOfWordBit(std::size_t word, unsigned bit) const {
   return static_cast<std::uint32_t>((word * 64 + bit) * session_.valueType().bytes);
@@ -71,8 +78,16 @@ std::vector<CandidateRow> CandidatePages::page(std::uint64_t start, std::uint32_
   // Address order: the start-th candidate from the low end (or the high end, going down).
   const std::vector<std::uint64_t>& words = session_.candidateWords();
   const bool up = order == CandidateOrder::AddressUp;
+  // Going up, whole stretches before the page are passed by their counts; going down, the
+  // page's start counts from the top, so it is turned into a count from the bottom first.
   std::uint64_t skip = start;
   std::size_t word = up ? 0 : words.size() - 1;
+  if (up) {
+    const auto stretch = static_cast<std::size_t>(
+        std::upper_bound(before_.begin(), before_.end(), start) - before_.begin() - 1);
+    skip -= before_[stretch];
+    word = stretch * kWordsPerStretch;
+  }
   for (;; up ? ++word : --word) {
     const auto inWord = static_cast<std::uint64_t>(std::popcount(words[word]));
     if (skip < inWord) break;

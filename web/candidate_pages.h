@@ -33,6 +33,10 @@ class CandidatePages {
 
   const SearchSession& session_;
   std::uint64_t total_ = 0;
+  // Candidates before each stretch of kWordsPerStretch words, so a page deep in address order
+  // skips whole stretches.
+  static constexpr std::size_t kWordsPerStretch = 64;
+  std::vector<std::uint64_t> before_;
   std::vector<std::uint32_t> byValue_;  // offsets, once sorted
   bool sorted_ = false;
 };

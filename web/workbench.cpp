@@ -477,15 +477,24 @@ HttpReply Workbench::searchCandidates(const HttpRequestView& request) {
   int status = 0;
   if (!currentSearch(error, status)) return errorReply(status, error);
   const SearchValueType type = search_->session.valueType();
-  json rows = json::array();
+  // Written out directly: a page is what the table asks for most, and every field is a number
+  // or hex digits, nothing to escape.
+  std::string body = "{\"total\":" + std::to_string(search_->pages.total()) +
+                     ",\"start\":" + std::to_string(start) + ",\"rows\":[";
+  bool first = true;
   for (const CandidateRow& row :
        search_->pages.page(start, static_cast<std::uint32_t>(count), order)) {
-    rows.push_back({{"address", hexText(kConsoleMemoryBase + row.offset, 8)},
-                    {"first", candidateNumber(row.first, type)},
-                    {"current", candidateNumber(row.current, type)},
-                    {"hex", hexText(row.current, type.bytes * 2)}});
+    body += first ? "{\"address\":\"" : ",{\"address\":\"";
+    first = false;
+    body += hexText(kConsoleMemoryBase + row.offset, 8);
+    body += "\",\"first\":" + std::to_string(candidateNumber(row.first, type));
+    body += ",\"current\":" + std::to_string(candidateNumber(row.current, type));
+    body += ",\"hex\":\"" + hexText(row.current, type.bytes * 2) + "\"}";
   }
-  return jsonReply({{"total", search_->pages.total()}, {"start", start}, {"rows", rows}});
+  body += "]}";
+  HttpReply reply;
+  reply.body = std::move(body);
+  return reply;
 }
 
 HttpReply Workbench::searchRefresh(const HttpRequestView&) {
