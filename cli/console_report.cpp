@@ -2,8 +2,11 @@
 // outcomes.
 #include "cli/console_report.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "cli/cli_messages.h"
 #include "common/app_state.h"
@@ -23,21 +26,32 @@ std::string leftOutCount(std::uint32_t count) {
   return text;
 }
 
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatted(const char* format, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  return text;
+}
+
 // Before the status text of a failed pass or check: the port's own reason, when the port
 // could not be used, since that is why the adapter did not answer.
-void sayPortReason(const ConsoleOutcome& outcome) {
+void sayPortReason(const ConsoleOutcome& outcome, std::vector<std::string>& messages) {
   if (outcome.portReason.empty()) return;
-  message("port %04X: %s", static_cast<unsigned>(appState.portBase & 0xFFFF),
-          outcome.portReason.c_str());
+  messages.push_back(formatted("port %04X: %s", static_cast<unsigned>(appState.portBase & 0xFFFF),
+                               outcome.portReason.c_str()));
 }
 
 // After a failed pass or check: kExitIoError for a port that could not be used, or the exit
 // status of the adapter's failure.
-int failureExitStatus(const ConsoleOutcome& outcome) {
+int failureExitStatus(const ConsoleOutcome& outcome, std::vector<std::string>& messages) {
   const unsigned port = static_cast<unsigned>(appState.portBase & 0xFFFF);
   if (!outcome.portReason.empty()) return kExitIoError;
   if (port == 0) {
-    message("the port text '%s' reads as port 0, which selects no port", appState.portText);
+    messages.push_back(
+        formatted("the port text '%s' reads as port 0, which selects no port", appState.portText));
   }
   return exitStatusFor(outcome.status);
 }
@@ -64,35 +78,45 @@ void ProgressLine::passEnded(bool complete) {
   progress_.endPass(complete);
 }
 
-int reportOutcome(const char* command, const ConsoleOutcome& outcome) {
+int outcomeMessages(const char* command, const ConsoleOutcome& outcome,
+                    std::vector<std::string>& messages) {
   switch (outcome.result) {
     case ConsoleResult::Ok:
       return kExitOk;
     case ConsoleResult::Busy:
-      message("%s: %s", command, outcome.portReason.c_str());
+      messages.push_back(formatted("%s: %s", command, outcome.portReason.c_str()));
       return kExitLockTimeout;
     case ConsoleResult::PassFailed:
-      sayPortReason(outcome);
+      sayPortReason(outcome, messages);
       if (const char* text = statusText(outcome.status)) {
-        message("%s: %s pass, block %08X: %s", command, outcome.pass,
-                static_cast<unsigned>(outcome.blockAddress), text);
+        messages.push_back(formatted("%s: %s pass, block %08X: %s", command, outcome.pass,
+                                     static_cast<unsigned>(outcome.blockAddress), text));
       }
-      return failureExitStatus(outcome);
+      return failureExitStatus(outcome, messages);
     case ConsoleResult::CheckFailed:
-      sayPortReason(outcome);
-      message("%s: port %04X: %s", command, static_cast<unsigned>(appState.portBase & 0xFFFF),
-              statusText(outcome.status));
-      return failureExitStatus(outcome);
+      sayPortReason(outcome, messages);
+      messages.push_back(formatted("%s: port %04X: %s", command,
+                                   static_cast<unsigned>(appState.portBase & 0xFFFF),
+                                   statusText(outcome.status)));
+      return failureExitStatus(outcome, messages);
     case ConsoleResult::VerifyMismatch:
-      message("%s: verify failed at %08X: wrote %02X, read back %02X", command,
-              static_cast<unsigned>(outcome.mismatchAddress), static_cast<unsigned>(outcome.wrote),
-              static_cast<unsigned>(outcome.readBack));
+      messages.push_back(formatted("%s: verify failed at %08X: wrote %02X, read back %02X", command,
+                                   static_cast<unsigned>(outcome.mismatchAddress),
+                                   static_cast<unsigned>(outcome.wrote),
+                                   static_cast<unsigned>(outcome.readBack)));
       return kExitVerifyFailed;
     case ConsoleResult::Stopped:
       break;
   }
   // Nothing in zekucode-cli asks a run to stop; a body that stops has said why itself.
   return kExitIoError;
+}
+
+int reportOutcome(const char* command, const ConsoleOutcome& outcome) {
+  std::vector<std::string> messages;
+  const int status = outcomeMessages(command, outcome, messages);
+  for (const std::string& text : messages) message("%s", text.c_str());
+  return status;
 }
 
 void reportLeftOut(const char* command, const ParseReport& report) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "cli/progress.h"
 #include "code_list/code_text_parser.h"
@@ -36,6 +38,10 @@ class ProgressLine : public ConsoleEvents {
 // "COMMAND: REASON" (kExitLockTimeout); a byte that did not take as "COMMAND: verify failed at
 // ADDRESS: wrote XX, read back YY" (kExitVerifyFailed). kExitOk for an outcome that is Ok.
 int reportOutcome(const char* command, const ConsoleOutcome& outcome);
+// The same messages, in order and without the program's name, for a front end that shows them
+// itself (the workbench); the same exit status.
+int outcomeMessages(const char* command, const ConsoleOutcome& outcome,
+                    std::vector<std::string>& messages);
 
 // Says on stderr what the parse left out, if anything.
 void reportLeftOut(const char* command, const ParseReport& report);

@@ -46,7 +46,7 @@ int runWeb(const WebArguments& web, CommandContext& context) {
   setting.virtualAdapter = context.options.simMemoryFile != nullptr;
   if (setting.virtualAdapter) setting.memoryFile = context.options.simMemoryFile;
   setting.sessionPath = web.sessionPath;
-  setting.port = context.session->port.get();
+  setting.console = &context.session->console;
 
   std::unique_ptr<Workbench> workbench;
   LoopbackServer server(

@@ -1,21 +1,20 @@
-// The console runs of the workbench over the memory tools' block passes and the link.
+// The console runs of the workbench over the console layer.
 #include "web/console_runs.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <optional>
+#include <thread>
 
-#include "adapter_link/adapter_check.h"
-#include "adapter_link/image_transfer.h"
-#include "adapter_link/nibble_link.h"
 #include "cli/argument_values.h"
-#include "cli/observed_port.h"
+#include "cli/console_report.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
 #include "common/status_text.h"
+#include "console_access/code_set_run.h"
+#include "console_access/console_session.h"
+#include "console_access/memory_access.h"
+#include "console_access/search_steps.h"
 #include "memory_tools/search_session_file.h"
 #include "web/candidate_pages.h"
 
@@ -23,202 +22,103 @@ using nlohmann::json;
 
 namespace {
 
-// A cancel is looked at after this many block conversations of a pass: each stretch is one
-// pass of the link, so a cancel never cuts a conversation short.
-constexpr std::size_t kBlocksBetweenCancelLooks = 32;
 // How often a run that waits for another program's run looks again (and at a cancel).
-constexpr std::uint32_t kPortWaitSliceMilliseconds = 200;
+constexpr auto kPortWaitSlice = std::chrono::milliseconds(100);
 
 RunOutcome failed(std::string message) {
   return {RunState::Failed, "", "", std::move(message)};
-}
-
-RunOutcome cancelled() {
-  return {RunState::Cancelled, "", "", ""};
 }
 
 RunOutcome done(const json& result, std::string data = {}) {
   return {RunState::Done, result.dump(), std::move(data), ""};
 }
 
-std::string hex8(std::uint32_t value) {
+std::string hexText(std::uint32_t value, int digits) {
   char text[9];
-  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
+  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
   return text;
 }
 
-std::uint32_t markedBlocks() {
-  std::uint32_t count = 0;
-  for (const std::uint8_t mark : appState.dirtyBlockMap) count += mark != 0 ? 1u : 0u;
-  return count;
-}
-
-// The adapter held for one run, as every run holds it; while another program keeps it, the
-// run waits (and says so) until that ends or the run is cancelled.
-class HeldRun {
+// The run's blocks for the progress, and the cancel asked between conversations; once a
+// write pass has begun the run goes on to its end, so memory is never left half written.
+class RunEvents : public ConsoleEvents {
  public:
-  HeldRun(const ConsoleRunSetting& setting, RunControl& control) : control_(control) {
-    std::strncpy(appState.portText, setting.portText.c_str(), kPortTextSize - 1);
-    appState.portText[kPortTextSize - 1] = '\0';
-    appState.portBase = readNumberText(appState.portText, 16);
-    for (;;) {
-      use_.emplace(appState.portBase, kPortWaitSliceMilliseconds);
-      if (use_->held() || control.cancelRequested()) break;
-      use_.reset();
-      control.waitingForPort(true);
-    }
-    control.waitingForPort(false);
+  explicit RunEvents(RunControl& control) : control_(control) {}
+  void passBegun(const char* pass, std::uint32_t blocks) override {
+    if (std::string(pass) == "write") writing_ = true;
+    passStart_ = done_;
+    total_ += blocks;
+    control_.blocksDone(done_, total_);
   }
-  bool held() const { return use_->held(); }
+  void conversationBegun() override {
+    if (begun_ > 0) control_.blocksDone(++done_, total_);
+    ++begun_;
+  }
+  void passEnded(bool) override {
+    begun_ = 0;
+    done_ = std::max(done_, passStart_);
+    control_.blocksDone(done_, total_);
+  }
+  bool stopRequested() override { return !writing_ && control_.cancelRequested(); }
+  // The blocks in all the passes of the run so far.
+  std::uint32_t total() const { return total_; }
 
  private:
   RunControl& control_;
-  std::optional<ExclusivePortUse> use_;
+  std::uint32_t done_ = 0;
+  std::uint32_t passStart_ = 0;
+  std::uint32_t total_ = 0;
+  std::uint32_t begun_ = 0;
+  bool writing_ = false;
 };
 
-// A pass over the marked blocks, counted for the progress, in stretches with a look at the
-// cancel between them. Returns the pass's status; `stopped` tells a cancel taken before the
-// pass ended (the blocks done so far are in the image, the others are not).
-struct PassCounter {
-  RunControl& control;
-  std::uint32_t done = 0;
-  std::uint32_t total = 0;
-  std::uint32_t failedBlock = 0;  // console address of the block that failed
-  bool stopped = false;
-  // Once a write has begun the run goes on to its end, so that memory is never left half
-  // written by a cancel.
-  bool cancellable = true;
+// The outcome in the CLI's words ("memory read: read pass, block 801F0000: ERR NO RESPONSE"),
+// or the run cancelled.
+RunOutcome notDone(const char* command, const ConsoleOutcome& outcome) {
+  if (outcome.result == ConsoleResult::Stopped) return {RunState::Cancelled, "", "", ""};
+  std::vector<std::string> messages;
+  outcomeMessages(command, outcome, messages);
+  std::string text;
+  for (const std::string& line : messages) text += (text.empty() ? "" : "; ") + line;
+  return failed(text);
+}
 
-  StatusCode run(StatusCode (*pass)(PassFailureHandler)) {
-    std::uint8_t marked[kBlockCount];
-    std::memcpy(marked, appState.dirtyBlockMap, sizeof marked);
-    StatusCode status = kStatusOk;
-    std::size_t block = 0;
-    while (block < kBlockCount && status == kStatusOk) {
-      if (cancellable && control.cancelRequested()) {
-        stopped = true;
-        break;
-      }
-      std::memset(appState.dirtyBlockMap, 0, sizeof appState.dirtyBlockMap);
-      std::size_t first = kBlockCount;
-      std::size_t taken = 0;
-      for (; block < kBlockCount && taken < kBlocksBetweenCancelLooks; ++block) {
-        if (marked[block] == 0) continue;
-        if (first == kBlockCount) first = block;
-        appState.dirtyBlockMap[block] = 1;
-        ++taken;
-      }
-      if (taken == 0) break;
-      status = pass(nullptr);
-      if (status != kStatusOk) {
-        // The pass stops at its failing block; the ones before it in this stretch are done.
-        failedBlock = firstFailing(first);
-      }
-      done += static_cast<std::uint32_t>(taken);
-      control.blocksDone(done, total);
+// Puts the Adapter part's port into appState, where the layer's runs take it from, and waits
+// while another program's run has the port or memory file (saying so), until it is free or
+// the run is cancelled. True when it is free.
+bool portFree(const ConsoleRunSetting& setting, RunControl& control) {
+  std::snprintf(appState.portText, kPortTextSize, "%s", setting.portText.c_str());
+  appState.portBase = readNumberText(appState.portText, 16);
+  for (;;) {
+    {
+      const ExclusivePortUse probe(appState.portBase, 0);
+      if (probe.held()) break;
     }
-    std::memcpy(appState.dirtyBlockMap, marked, sizeof marked);
-    return status;
+    control.waitingForPort(true);
+    if (control.cancelRequested()) return false;
+    std::this_thread::sleep_for(kPortWaitSlice);
   }
-
-  // Without the conversation count a failing block is known only to lie in its stretch; the
-  // stretch's first block is named.
-  static std::uint32_t firstFailing(std::size_t first) {
-    return kConsoleMemoryBase + static_cast<std::uint32_t>(first * kBlockSize);
-  }
-};
-
-std::string passFailure(const char* command, const char* pass, const PassCounter& counter,
-                        StatusCode status) {
-  const char* text = statusText(status);
-  return std::string(command) + ": " + pass + " pass, block " + hex8(counter.failedBlock) + ": " +
-         (text != nullptr ? text : "failed");
+  control.waitingForPort(false);
+  return true;
 }
 
-}  // namespace
-
-RunOutcome runAdapterCheck(const ConsoleRunSetting& setting, RunControl& control) {
-  const HeldRun held(setting, control);
-  if (!held.held()) return cancelled();
-  selectPort(appState.portBase);
-  std::int32_t answer = 0;
-  const StatusCode status = checkAdapterResponds(&answer);
-  const char* text = statusText(status);
-  const std::string reason = setting.port != nullptr ? setting.port->failureReason() : "";
-  return done({{"ok", status == kStatusOk},
-               {"status", status == kStatusOk ? "OK" : (text != nullptr ? text : "")},
-               {"portReason", reason}});
-}
-
-RunOutcome runMemoryRead(const ConsoleRunSetting& setting, MemoryRange range, RunControl& control) {
-  const HeldRun held(setting, control);
-  if (!held.held()) return cancelled();
-  markRangeBlocks(range);
-  PassCounter counter{control, 0, markedBlocks()};
-  const StatusCode status = counter.run(readDirtyBlocks);
-  if (counter.stopped) return cancelled();
-  if (status != kStatusOk) return failed(passFailure("memory read", "read", counter, status));
-  std::string bytes(reinterpret_cast<const char*>(appState.memoryImage + range.offset),
-                    range.length);
-  json result = {{"address", hex8(kConsoleMemoryBase + range.offset)}, {"length", range.length}};
-  if (range.length <= 0x10000) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const char byte : bytes) {
-      hex += kDigits[static_cast<unsigned char>(byte) >> 4];
-      hex += kDigits[static_cast<unsigned char>(byte) & 0xF];
+// One held run of `body` with the run's events; the outcome, Stopped when cancelled while
+// the port was in use elsewhere.
+template <typename Body>
+ConsoleOutcome heldRun(const ConsoleRunSetting& setting, RunControl& control, RunEvents& events,
+                       Body body) {
+  for (;;) {
+    if (!portFree(setting, control)) {
+      ConsoleOutcome stopped;
+      stopped.result = ConsoleResult::Stopped;
+      return stopped;
     }
-    result["hex"] = hex;
+    const ConsoleOutcome outcome = setting.console->runHeld(events, body);
+    // Taken by another program between the look and the hold, and kept past the layer's
+    // wait: wait again.
+    if (outcome.result != ConsoleResult::Busy || control.cancelRequested()) return outcome;
   }
-  return done(result, std::move(bytes));
 }
-
-RunOutcome runMemoryWrite(const ConsoleRunSetting& setting, MemoryRange range,
-                          const std::vector<std::uint8_t>& bytes, RunControl& control) {
-  const HeldRun held(setting, control);
-  if (!held.held()) return cancelled();
-  // Blocks: the partly covered ones read, then all of them written and read back.
-  markRangeBlocks(range);
-  const std::uint32_t covered = markedBlocks();
-  const std::uint32_t firstPart = range.offset % kBlockSize != 0 ? 1u : 0u;
-  const std::uint32_t lastPart = (range.offset + range.length) % kBlockSize != 0 ? 1u : 0u;
-  PassCounter counter{control, 0, std::min(covered, firstPart + lastPart) + 2 * covered};
-  const char* passName = "read";
-  const BlockPassRunner passes = [&](BlockPass pass) {
-    switch (pass) {
-      case BlockPass::Read:
-        passName = "read";
-        return counter.run(readDirtyBlocks);
-      case BlockPass::Write:
-        passName = "write";
-        counter.cancellable = false;
-        return counter.run(writeDirtyBlocks);
-      case BlockPass::ReadBack:
-        break;
-    }
-    passName = "verify";
-    return counter.run(readDirtyBlocks);
-  };
-  const WriteOutcome outcome = writeRange(passes, range, bytes.data());
-  if (counter.stopped) return cancelled();
-  if (outcome.status != kStatusOk) {
-    return failed(passFailure("memory write", passName, counter, outcome.status));
-  }
-  if (!outcome.matches) {
-    char text[96];
-    std::snprintf(text, sizeof text,
-                  "memory write: verify failed at %08X: wrote %02X, read back %02X",
-                  static_cast<unsigned>(kConsoleMemoryBase + outcome.firstDifference),
-                  static_cast<unsigned>(outcome.wrote), static_cast<unsigned>(outcome.readBack));
-    return failed(text);
-  }
-  return done({{"address", hex8(kConsoleMemoryBase + range.offset)},
-               {"length", range.length},
-               {"blocks", covered}});
-}
-
-namespace {
 
 std::string sessionLoadFailure(const char* command, const std::string& path, SavedFileCheck check,
                                const std::string& error) {
@@ -236,95 +136,160 @@ std::string sessionLoadFailure(const char* command, const std::string& path, Sav
   return std::string(command) + ": " + error;
 }
 
-// Reads the marked blocks for a search run; an empty text when done, else the outcome.
-std::optional<RunOutcome> readForSearch(const char* command, RunControl& control) {
-  PassCounter counter{control, 0, markedBlocks()};
-  const StatusCode status = counter.run(readDirtyBlocks);
-  if (counter.stopped) return cancelled();
-  if (status != kStatusOk) return failed(passFailure(command, "read", counter, status));
-  return std::nullopt;
+}  // namespace
+
+RunOutcome runAdapterCheck(const ConsoleRunSetting& setting, RunControl& control) {
+  RunEvents events(control);
+  std::int32_t exitResult = 0;
+  const ConsoleOutcome outcome =
+      heldRun(setting, control, events, [&](HeldRun& run) { return run.checkAdapter(exitResult); });
+  if (outcome.result == ConsoleResult::Stopped) return notDone("check", outcome);
+  const char* text = statusText(outcome.status);
+  return done({{"ok", outcome.ok()},
+               {"status", outcome.ok() ? "OK" : (text != nullptr ? text : "")},
+               {"portReason", outcome.portReason}});
 }
 
-}  // namespace
+RunOutcome runMemoryRead(const ConsoleRunSetting& setting, MemoryRange range, RunControl& control) {
+  RunEvents events(control);
+  std::string bytes(range.length, '\0');
+  const ConsoleOutcome outcome = heldRun(setting, control, events, [&](HeldRun& run) {
+    return readRange(run, range, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()});
+  });
+  if (!outcome.ok()) return notDone("memory read", outcome);
+  json result = {{"address", hexText(kConsoleMemoryBase + range.offset, 8)},
+                 {"length", range.length}};
+  if (range.length <= 0x10000) {
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char byte : bytes) hex += hexText(static_cast<unsigned char>(byte), 2);
+    result["hex"] = hex;
+  }
+  return done(result, std::move(bytes));
+}
+
+RunOutcome runMemoryWrite(const ConsoleRunSetting& setting, MemoryRange range,
+                          const std::vector<std::uint8_t>& bytes, RunControl& control) {
+  RunEvents events(control);
+  const ConsoleOutcome outcome = heldRun(setting, control, events, [&](HeldRun& run) {
+    return writeRangeVerified(run, range, bytes);
+  });
+  if (!outcome.ok()) return notDone("memory write", outcome);
+  return done({{"address", hexText(kConsoleMemoryBase + range.offset, 8)},
+               {"length", range.length},
+               {"blocks", blocksHolding(std::span(&range, 1)).count()}});
+}
 
 RunOutcome runSearchNew(const ConsoleRunSetting& setting, const std::string& sessionPath,
                         SearchValueType type, MemoryRange range, RunControl& control) {
-  std::optional<SearchSession> old;
+  SearchSteps steps;
   std::string error;
   if (std::filesystem::exists(sessionPath) &&
-      loadSearchSession(sessionPath, old, error) == SavedFileCheck::NotOurs) {
+      steps.load(sessionPath, error) == SavedFileCheck::NotOurs) {
     return failed("search new: " + sessionPath + " is not a search session; it is left as it is");
   }
-  old.reset();
-  const HeldRun held(setting, control);
-  if (!held.held()) return cancelled();
-  markRangeBlocks(range);
-  if (auto stopped = readForSearch("search new", control)) return *stopped;
-  const SearchSession session(type, range.offset, range.length, appState.memoryImage);
-  if (!saveSearchSession(sessionPath, session, error)) return failed("search new: " + error);
-  return done({{"candidates", session.candidateCount()}, {"blocksRead", markedBlocks()}});
+  RunEvents events(control);
+  ConsoleOutcome outcome;
+  for (;;) {
+    if (!portFree(setting, control)) return {RunState::Cancelled, "", "", ""};
+    outcome = steps.start(*setting.console, events, type, range);
+    if (outcome.result != ConsoleResult::Busy || control.cancelRequested()) break;
+  }
+  if (!outcome.ok()) return notDone("search new", outcome);
+  if (!steps.save(sessionPath, error)) return failed("search new: " + error);
+  return done({{"candidates", steps.session().candidateCount()}, {"blocksRead", events.total()}});
 }
 
 RunOutcome runSearchNext(const ConsoleRunSetting& setting, const std::string& sessionPath,
                          SearchTest test, const std::string* valueText, SearchBaseline baseline,
                          RunControl& control) {
-  std::optional<SearchSession> session;
+  SearchSteps steps;
   std::string error;
-  const SavedFileCheck check = loadSearchSession(sessionPath, session, error);
+  const SavedFileCheck check = steps.load(sessionPath, error);
   if (check != SavedFileCheck::Ok) {
     return failed(sessionLoadFailure("search next", sessionPath, check, error));
   }
   SearchCondition condition{test, 0};
   if (valueText != nullptr) {
-    const SearchValueType type = session->valueType();
+    const SearchValueType type = steps.session().valueType();
     if (!readAccessValue("search next: VALUE", valueText->c_str(), type.bytes * 8, type.isSigned,
                          condition.value, error)) {
       return failed(error);
     }
   }
-  const HeldRun held(setting, control);
-  if (!held.held()) return cancelled();
-  for (std::size_t block = 0; block < kBlockCount; ++block) {
-    appState.dirtyBlockMap[block] = session->blockHoldsCandidate(block) ? 1 : 0;
+  RunEvents events(control);
+  SearchStepResult result;
+  ConsoleOutcome outcome;
+  for (;;) {
+    if (!portFree(setting, control)) return {RunState::Cancelled, "", "", ""};
+    outcome = steps.next(*setting.console, events, condition, baseline, result);
+    if (outcome.result != ConsoleResult::Busy || control.cancelRequested()) break;
   }
-  if (auto stopped = readForSearch("search next", control)) return *stopped;
-  const SearchStepResult result = session->step(condition, baseline, appState.memoryImage);
-  if (!saveSearchSession(sessionPath, *session, error)) return failed("search next: " + error);
+  if (!outcome.ok()) return notDone("search next", outcome);
+  if (!steps.save(sessionPath, error)) return failed("search next: " + error);
   return done({{"candidates", result.candidatesLeft}, {"blocksRead", result.blocksCompared}});
+}
+
+RunOutcome runSearchUndo(const std::string& sessionPath) {
+  SearchSteps steps;
+  std::string error;
+  const SavedFileCheck check = steps.load(sessionPath, error);
+  if (check != SavedFileCheck::Ok) {
+    return failed(sessionLoadFailure("search undo", sessionPath, check, error));
+  }
+  if (!steps.undo()) return failed("search undo: no step to take back");
+  if (!steps.save(sessionPath, error)) return failed("search undo: " + error);
+  return done({{"candidates", steps.session().candidateCount()}});
 }
 
 RunOutcome runCandidateRefresh(const ConsoleRunSetting& setting, const std::string& sessionPath,
                                std::uint32_t limit, RunControl& control) {
-  std::optional<SearchSession> session;
+  SearchSteps steps;
   std::string error;
-  const SavedFileCheck check = loadSearchSession(sessionPath, session, error);
+  const SavedFileCheck check = steps.load(sessionPath, error);
   if (check != SavedFileCheck::Ok) {
     return failed(sessionLoadFailure("search refresh", sessionPath, check, error));
   }
-  if (session->candidateCount() > limit) {
-    return failed("search refresh: " + std::to_string(session->candidateCount()) +
+  const SearchSession& session = steps.session();
+  if (session.candidateCount() > limit) {
+    return failed("search refresh: " + std::to_string(session.candidateCount()) +
                   " candidates; values refresh while at most " + std::to_string(limit) +
                   " are left");
   }
-  const HeldRun held(setting, control);
-  if (!held.held()) return cancelled();
+  BlockSet blocks;
   for (std::size_t block = 0; block < kBlockCount; ++block) {
-    appState.dirtyBlockMap[block] = session->blockHoldsCandidate(block) ? 1 : 0;
+    if (session.blockHoldsCandidate(block)) blocks.set(block);
   }
-  if (auto stopped = readForSearch("search refresh", control)) return *stopped;
-  const SearchValueType type = session->valueType();
+  std::vector<std::uint8_t> image(kMemoryImageSize);
+  RunEvents events(control);
+  const ConsoleOutcome outcome = heldRun(
+      setting, control, events, [&](HeldRun& run) { return readBlockSet(run, blocks, image); });
+  if (!outcome.ok()) return notDone("search refresh", outcome);
+  const SearchValueType type = session.valueType();
   json values = json::object();
-  session->forEachCandidate([&](const SearchCandidate& candidate) {
+  session.forEachCandidate([&](const SearchCandidate& candidate) {
     std::uint32_t value = 0;
     for (unsigned i = 0; i < type.bytes; ++i) {
-      value |= static_cast<std::uint32_t>(appState.memoryImage[candidate.offset + i]) << (8 * i);
+      value |= static_cast<std::uint32_t>(image[candidate.offset + i]) << (8 * i);
     }
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%0*X", static_cast<int>(type.bytes * 2),
-                  static_cast<unsigned>(value));
-    values[hex8(kConsoleMemoryBase + candidate.offset)] = {
-        {"current", candidateNumber(value, type)}, {"hex", hex}};
+    values[hexText(kConsoleMemoryBase + candidate.offset, 8)] = {
+        {"current", candidateNumber(value, type)},
+        {"hex", hexText(value, static_cast<int>(type.bytes * 2))}};
     return true;
   });
-  return done({{"values", values}, {"blocksRead", markedBlocks()}});
+  return done({{"values", values}, {"blocksRead", blocks.count()}});
+}
+
+RunOutcome runCodeSetOfText(const ConsoleRunSetting& setting, const std::string& codeText,
+                            RunControl& control) {
+  RunEvents events(control);
+  CodeSetPlan plan{};
+  const ConsoleOutcome outcome = heldRun(setting, control, events, [&](HeldRun& run) {
+    // Planned inside the hold: the parse fills appState's table and block map, which only
+    // this thread's runs use.
+    plan = planCodeSet(codeText.c_str());
+    return runPlannedCodeSet(run);
+  });
+  if (!outcome.ok()) return notDone("apply", outcome);
+  return done({{"records", plan.records}, {"blocks", plan.blocks}});
 }

@@ -1,6 +1,7 @@
-// The workbench's runs on the console, as bodies for the run queue: each holds the adapter for
-// its conversations, reports its blocks and stops between conversations when cancelled. They
-// run on the queue's thread only, one at a time, and use the process's one memory image.
+// The workbench's runs on the console, as bodies for the run queue, over the console layer:
+// each is one held run (two for nothing), reports its blocks, and stops between conversations
+// when cancelled, except once a write pass has begun. They run on the queue's thread only, one
+// at a time.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +12,16 @@
 #include "memory_tools/search_session.h"
 #include "web/run_queue.h"
 
-class ObservedPort;
+class ConsoleSession;
 
-// What every run needs: the port text as the Adapter part holds it, and the observed port the
-// session installed (its conversations are the progress).
+// What every run needs: the port text as the Adapter part holds it, and the console session
+// the command opened.
 struct ConsoleRunSetting {
   std::string portText;
-  ObservedPort* port = nullptr;
+  ConsoleSession* console = nullptr;
 };
 
-// The start-up check: {"status": TEXT} with "OK" or the status text; Failed only when the
-// port could not be held.
+// The start-up check: {"ok", "status": "OK" or the status text, "portReason"}.
 RunOutcome runAdapterCheck(const ConsoleRunSetting& setting, RunControl& control);
 
 // Reads the range: its bytes as data, {"address","length","hex"} with hex only up to 64 KiB.
@@ -32,16 +32,25 @@ RunOutcome runMemoryWrite(const ConsoleRunSetting& setting, MemoryRange range,
                           const std::vector<std::uint8_t>& bytes, RunControl& control);
 
 // search new over the range; the session replaces the file at sessionPath (a file that is
-// not a session is left alone and the run fails).
+// not a session is left alone and the run fails). Cancelled: the file is as it was.
 RunOutcome runSearchNew(const ConsoleRunSetting& setting, const std::string& sessionPath,
                         SearchValueType type, MemoryRange range, RunControl& control);
 
-// search next; valueText as the CLI's VALUE (null when the test takes none).
+// search next; valueText as the CLI's VALUE (null when the test takes none). Cancelled: the
+// file is as it was.
 RunOutcome runSearchNext(const ConsoleRunSetting& setting, const std::string& sessionPath,
                          SearchTest test, const std::string* valueText, SearchBaseline baseline,
                          RunControl& control);
 
+// search undo, as a run so that it never lands between another step's read and its save.
+RunOutcome runSearchUndo(const std::string& sessionPath);
+
 // The current values of the candidates, reading only their blocks, when at most `limit` are
-// left; the session file is not changed.
+// left: {"values": {ADDRESS: {"current", "hex"}}, "blocksRead"}. The session is not changed.
 RunOutcome runCandidateRefresh(const ConsoleRunSetting& setting, const std::string& sessionPath,
                                std::uint32_t limit, RunControl& control);
+
+// CODE SET of the code text, as the window's CODE SET runs it on the same text:
+// {"records", "blocks"}; a failure in the CLI's words.
+RunOutcome runCodeSetOfText(const ConsoleRunSetting& setting, const std::string& codeText,
+                            RunControl& control);

@@ -1,6 +1,7 @@
 // The API's routes and the embedded page's files.
 #include "web/workbench.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -25,7 +26,9 @@ constexpr std::uint32_t kLargestPage = 1000;
 HttpReply jsonReply(const json& value, int status = 200) {
   HttpReply reply;
   reply.status = status;
-  reply.body = value.dump();
+  // A name from a list of another tool may hold bytes that are no UTF-8; they are shown
+  // replaced, never refused.
+  reply.body = value.dump(-1, ' ', false, json::error_handler_t::replace);
   return reply;
 }
 
@@ -101,13 +104,16 @@ struct Workbench::LoadedSearch {
 };
 
 Workbench::Workbench(WorkbenchSetting setting)
-    : setting_(std::move(setting)), portText_(setting_.portText) {}
+    : setting_(std::move(setting)),
+      portText_(setting_.portText),
+      repeat_(runs_, [this] { return submitApply(); }) {}
 
 Workbench::~Workbench() {
   stop();
 }
 
 void Workbench::stop() {
+  repeat_.repeatEvery(std::chrono::milliseconds(0));
   runs_.stop();
 }
 
@@ -135,7 +141,7 @@ HttpReply Workbench::handle(const HttpRequestView& request) {
 
 ConsoleRunSetting Workbench::runSetting() {
   const std::lock_guard lock(mutex_);
-  return {portText_, setting_.port};
+  return {portText_, setting_.console};
 }
 
 HttpReply Workbench::submit(const std::string& kind, RunBody body) {
@@ -163,6 +169,10 @@ HttpReply Workbench::handleApi(const HttpRequestView& request) {
       {"search/next", true, &Workbench::searchNext},
       {"search/candidates", false, &Workbench::searchCandidates},
       {"search/refresh", true, &Workbench::searchRefresh},
+      {"codes/open", true, &Workbench::codesOpen},
+      {"codes/file", false, &Workbench::codesFile},
+      {"codes/apply", true, &Workbench::codesApply},
+      {"codes/repeat", true, &Workbench::codesRepeat},
   };
   for (const Route& candidate : kRoutes) {
     if (route != candidate.path) continue;
@@ -172,6 +182,7 @@ HttpReply Workbench::handleApi(const HttpRequestView& request) {
     }
     return (this->*candidate.handler)(request);
   }
+  if (route == "codes" && (get || post)) return codes(request);
   if (route == "state" && get) return state();
   if (route == "search" && get) return searchSummary();
   if (route == "search/undo" && post) return searchUndo();
@@ -422,23 +433,8 @@ HttpReply Workbench::searchNext(const HttpRequestView& request) {
 }
 
 HttpReply Workbench::searchUndo() {
-  // Through the queue, so that it never lands between a step's read and its save.
-  return submit("search-undo", [path = setting_.sessionPath](RunControl&) {
-    RunOutcome outcome;
-    std::optional<SearchSession> session;
-    std::string error;
-    if (loadSearchSession(path, session, error) != SavedFileCheck::Ok) {
-      return RunOutcome{RunState::Failed, "", "", "search undo: " + error};
-    }
-    if (!session->undo()) {
-      return RunOutcome{RunState::Failed, "", "", "search undo: no step to take back"};
-    }
-    if (!saveSearchSession(path, *session, error)) {
-      return RunOutcome{RunState::Failed, "", "", "search undo: " + error};
-    }
-    outcome.resultJson = json{{"candidates", session->candidateCount()}}.dump();
-    return outcome;
-  });
+  return submit("search-undo",
+                [path = setting_.sessionPath](RunControl&) { return runSearchUndo(path); });
 }
 
 HttpReply Workbench::searchCandidates(const HttpRequestView& request) {
@@ -502,4 +498,101 @@ HttpReply Workbench::searchRefresh(const HttpRequestView&) {
                 [setting = runSetting(), path = setting_.sessionPath](RunControl& control) {
                   return runCandidateRefresh(setting, path, kRefreshLimit, control);
                 });
+}
+
+json Workbench::repeatJson() const {
+  const RepeatedApply::Status status = repeat_.status();
+  return {{"every", static_cast<double>(status.period.count()) / 1000},
+          {"applied", status.applied},
+          {"lastResult", status.lastResult}};
+}
+
+HttpReply Workbench::codes(const HttpRequestView& request) {
+  const std::lock_guard lock(mutex_);
+  if (request.method == "POST") {
+    json body;
+    std::string error;
+    if (!parseJsonObject(request.body, body, error)) return badRequest(error);
+    if (!body.contains("cheats")) return badRequest("cheats: missing");
+    if (!codes_.replace(body["cheats"], error)) return badRequest(error);
+  }
+  json value = codes_.toJson();
+  value["repeat"] = repeatJson();
+  return jsonReply(value);
+}
+
+HttpReply Workbench::codesOpen(const HttpRequestView& request) {
+  const auto query = queryParameters(request.target);
+  const auto name = query.find("name");
+  const std::lock_guard lock(mutex_);
+  const std::string summary =
+      codes_.open(request.body, name == query.end() ? std::string() : name->second);
+  json value = codes_.toJson();
+  value["summary"] = summary;
+  return jsonReply(value);
+}
+
+HttpReply Workbench::codesFile(const HttpRequestView& request) {
+  const auto query = queryParameters(request.target);
+  const auto format = query.find("format");
+  const std::string wanted = format == query.end() ? "code" : format->second;
+  HttpReply reply;
+  reply.contentType = "application/octet-stream";
+  std::string name;
+  const std::lock_guard lock(mutex_);
+  const std::string base = codes_.fileName().substr(0, codes_.fileName().rfind('.'));
+  if (wanted == "code") {
+    reply.body = codes_.codeFile();
+    name = base + ".cod";
+  } else if (const auto emulator = cheatListFormatNamed(wanted);
+             emulator && (*emulator == CheatListFormat::RetroArch ||
+                          *emulator == CheatListFormat::DuckStation)) {
+    reply.body = codes_.emulatorList(*emulator);
+    name = base + "-" + wanted + ".cht";
+  } else {
+    return badRequest("format: '" + wanted + "' is not code, retroarch or duckstation");
+  }
+  // The name is the page's to choose in the end; this one only keeps letters it cannot break.
+  for (char& c : name) {
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  return reply;
+}
+
+std::uint64_t Workbench::submitApply() {
+  std::string text;
+  {
+    const std::lock_guard lock(mutex_);
+    text = codes_.codeFile();
+  }
+  return runs_.submit("codes-apply", [setting = runSetting(), text](RunControl& control) {
+    return runCodeSetOfText(setting, text, control);
+  });
+}
+
+HttpReply Workbench::codesApply(const HttpRequestView&) {
+  return jsonReply(snapshotJson(*runs_.find(submitApply())), 202);
+}
+
+HttpReply Workbench::codesRepeat(const HttpRequestView& request) {
+  json body;
+  std::string error;
+  std::optional<std::string> every;
+  if (!parseJsonObject(request.body, body, error) ||
+      !readOptionalTextField(body, "every", every, error)) {
+    return badRequest(error);
+  }
+  std::chrono::milliseconds period{0};
+  if (every) {
+    // Decimal seconds, down to 0.05, as set --every takes them.
+    char* end = nullptr;
+    const double seconds = std::strtod(every->c_str(), &end);
+    if (every->empty() || *end != '\0' || !(seconds >= 0.05) || seconds > 86400) {
+      return badRequest("every: '" + *every + "' is not a number of seconds from 0.05 to 86400");
+    }
+    period = std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+  }
+  repeat_.repeatEvery(period);
+  return jsonReply(repeatJson());
 }

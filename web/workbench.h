@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
 #include "web/candidate_pages.h"
+#include "web/code_list_state.h"
 #include "web/console_runs.h"
 #include "web/http_exchange.h"
+#include "web/repeated_apply.h"
 #include "web/request_guard.h"
 #include "web/run_queue.h"
 
@@ -21,7 +24,7 @@ struct WorkbenchSetting {
   bool virtualAdapter = false;   // --sim
   std::string memoryFile;        // with --sim, for the Adapter part's text
   std::string sessionPath = "zekucode.search";
-  ObservedPort* port = nullptr;  // the observed port the adapter session installed
+  ConsoleSession* console = nullptr;  // the session the command opened
 };
 
 class Workbench {
@@ -56,11 +59,20 @@ class Workbench {
   HttpReply searchUndo();
   HttpReply searchCandidates(const HttpRequestView& request);
   HttpReply searchRefresh(const HttpRequestView& request);
+  HttpReply codes(const HttpRequestView& request);
+  HttpReply codesOpen(const HttpRequestView& request);
+  HttpReply codesFile(const HttpRequestView& request);
+  HttpReply codesApply(const HttpRequestView& request);
+  HttpReply codesRepeat(const HttpRequestView& request);
+  std::uint64_t submitApply();
+  nlohmann::json repeatJson() const;
 
   WorkbenchSetting setting_;
   std::mutex mutex_;  // the members below
   std::string portText_;
+  CodeListState codes_;
   RunQueue runs_;
+  RepeatedApply repeat_;
 
   struct LoadedSearch;
   std::unique_ptr<LoadedSearch> search_;

@@ -144,6 +144,45 @@ try:
         fail("the Adapter part does not say the virtual adapter is in use")
     shot("adapter")
 
+    # Codes: a RetroArch list opened from the computer, a cheat switched off and on, another
+    # on, applied once; the memory file holds exactly what the switched-on cheats write.
+    part("codes")
+    cheat_list = os.path.join(work, "game.cht")
+    with open(cheat_list, "w") as f:
+        f.write('cheats = 3\n\ncheat0_desc = "Lives"\ncheat0_code = "301F1234 0009"\n'
+                'cheat0_enable = true\n\ncheat1_desc = "Speed (L1)"\n'
+                'cheat1_code = "D4000000 0004+801F2000 0001"\ncheat1_enable = true\n\n'
+                'cheat2_desc = "Money"\ncheat2_code = "801F1300 967F+801F1302 0098"\n'
+                'cheat2_enable = false\n')
+    driver.find_element(By.ID, "codes-open").send_keys(cheat_list)
+    wait_text("codes-summary", lambda t: t.startswith("game.cht (retroarch): 3 cheats, 1 on"),
+              "open the list")
+
+    def switch(index):
+        boxes = driver.find_elements(By.CSS_SELECTOR, "#codes-list .cheat input[type=checkbox]")
+        before = text_of("codes-summary")
+        boxes[index].click()
+        wait.until(lambda d: text_of("codes-summary") != before)
+
+    if not driver.find_elements(By.CSS_SELECTOR, "#codes-list .cheat .reason"):
+        fail("the cheat that cannot run shows no reason")
+    switch(0)  # Lives off
+    switch(2)  # Money on
+    switch(0)  # Lives on again
+    wait_text("codes-summary", lambda t: "3 cheats, 2 on" in t, "switches")
+    before = open(ram, "rb").read()
+    driver.find_element(By.ID, "codes-apply").click()
+    wait_text("codes-repeat-status", lambda t: t.startswith("applied: 3 records"), "apply once")
+    after = open(ram, "rb").read()
+    expected = bytearray(before)
+    expected[0x1F1234] = 0x09
+    expected[0x1F1300:0x1F1304] = bytes([0x7F, 0x96, 0x98, 0x00])
+    if after != bytes(expected):
+        fail("apply once changed other bytes than the switched-on cheats write")
+    shot("codes")
+    # The game goes on from here as it was.
+    play("301F1234,0003\r\n")
+
     # Search: lives 3, then 2, then 1 while the timer and noise change too.
     part("search")
     driver.find_element(By.CSS_SELECTOR, "#search-new button[type=submit]").click()

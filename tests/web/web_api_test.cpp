@@ -191,7 +191,115 @@ TEST_F(WorkbenchBesideCli, AdapterPartChecksThePortItIsGiven) {
   // A read at a port with no adapter fails with the CLI's words for it.
   const json read = web->run("/api/v1/memory/read", R"({"address":"801F0000","length":"10"})");
   EXPECT_EQ(read["state"], "failed");
-  EXPECT_EQ(read["error"], "memory read: read pass, block 801F0000: ERR NO RESPONSE");
+  EXPECT_EQ(read["error"],
+            "memory read: read pass, block 801F0000: ERR NO RESPONSE; port 0278: no virtual "
+            "adapter at 0x278");
+}
+
+// A cheat list of another tool as the Codes part shows it: named cheats, switched as the list
+// had them, with the reason of those that cannot run here.
+const char kRetroArchList[] =
+    "cheats = 3\n\n"
+    "cheat0_desc = \"Lives\"\ncheat0_code = \"301F1234 0009\"\ncheat0_enable = true\n\n"
+    "cheat1_desc = \"Speed (L1)\"\ncheat1_code = \"D4000000 0004+801F2000 0001\"\n"
+    "cheat1_enable = true\n\n"
+    "cheat2_desc = \"Money\"\ncheat2_code = \"801F1300 967F+801F1302 0098\"\n"
+    "cheat2_enable = false\n";
+
+TEST_F(WorkbenchBesideCli, ApplyOnceLeavesTheMemoryThatSetLeavesWithTheSavedFile) {
+  const HttpAnswer opened =
+      web->post("/api/v1/codes/open?name=game.cht", kRetroArchList, "application/octet-stream");
+  ASSERT_EQ(opened.status, 200) << opened.body;
+  json list = json::parse(opened.body);
+  EXPECT_EQ(list["format"], "retroarch");
+  ASSERT_EQ(list["cheats"].size(), 3u);
+  EXPECT_EQ(list["cheats"][0]["name"], "Lives");
+  EXPECT_EQ(list["cheats"][0]["lines"], json::array({"301F1234,0009"}));
+  EXPECT_TRUE(list["cheats"][0]["enabled"].get<bool>());
+  EXPECT_FALSE(list["cheats"][1]["enabled"].get<bool>());
+  EXPECT_NE(list["cheats"][1]["reason"].get<std::string>(), "");
+  EXPECT_EQ(list["cheats"][2]["reason"], "");
+
+  // Money switched on, Lives off and on again, a cheat added: the list as the page sends it.
+  list["cheats"][2]["enabled"] = true;
+  list["cheats"][0]["enabled"] = false;
+  ASSERT_EQ(web->post("/api/v1/codes", json{{"cheats", list["cheats"]}}.dump()).status, 200);
+  list["cheats"][0]["enabled"] = true;
+  list["cheats"].push_back({{"name", "Timer"}, {"enabled", true}, {"lines", {"801F0200,0123"}}});
+  const HttpAnswer replaced = web->post("/api/v1/codes", json{{"cheats", list["cheats"]}}.dump());
+  ASSERT_EQ(replaced.status, 200) << replaced.body;
+
+  const json applied = web->run("/api/v1/codes/apply");
+  ASSERT_EQ(applied["state"], "done") << applied.dump();
+  EXPECT_EQ(applied["result"]["records"], 4);  // 301F1234, two of money, the timer
+
+  // The code file the page saves, set by the CLI on the other console, leaves the same memory.
+  const HttpAnswer saved = web->get("/api/v1/codes/file?format=code");
+  ASSERT_EQ(saved.status, 200);
+  EXPECT_NE(saved.body.find("\r\n"), std::string::npos);
+  EXPECT_NE(saved.body.find("#"), std::string::npos);  // the speed cheat, commented out
+  writeFile(dir.file("saved.cod"), saved.body);
+  ASSERT_EQ(runCli({"--sim", dir.file("cli.bin"), "set", dir.file("saved.cod")}).exitStatus, 0);
+  EXPECT_EQ(readFile(dir.file("web.bin")), readFile(dir.file("cli.bin")));
+  const std::string memory = readFile(dir.file("web.bin"));
+  EXPECT_EQ(static_cast<unsigned char>(memory[0x1F1234]), 0x09);
+  EXPECT_EQ(static_cast<unsigned char>(memory[0x1F1300]), 0x7F);
+  EXPECT_NE(static_cast<unsigned char>(memory[0x1F2000]), 0x01);  // the cheat that cannot run
+
+  // Exported as the other tools' lists, downloaded by the browser.
+  const HttpAnswer retroarch = web->get("/api/v1/codes/file?format=retroarch");
+  EXPECT_NE(retroarch.body.find("cheat3_desc = \"Timer\""), std::string::npos) << retroarch.body;
+  EXPECT_NE(web->get("/api/v1/codes/file?format=duckstation").body.find("[Timer]"),
+            std::string::npos);
+  EXPECT_EQ(web->get("/api/v1/codes/file?format=epsxe").status, 400);
+}
+
+TEST_F(WorkbenchBesideCli, RepeatKeepsApplyingAndGoesOnAfterAFailedRun) {
+  const json cheats =
+      json::array({{{"name", "lives"}, {"enabled", true}, {"lines", {"301F1234,0009"}}}});
+  ASSERT_EQ(web->post("/api/v1/codes", json{{"cheats", cheats}}.dump()).status, 200);
+  ASSERT_EQ(web->post("/api/v1/codes/repeat", R"({"every":"0.1"})").status, 200);
+  auto lives = [&] { return static_cast<unsigned char>(readFile(dir.file("web.bin"))[0x1F1234]); };
+  auto repeat = [&] { return json::parse(web->get("/api/v1/codes").body)["repeat"]; };
+  ASSERT_TRUE(waitUntil([&] { return lives() == 9; }, std::chrono::seconds(30)));
+  // The game takes a life; the next period puts it back.
+  ASSERT_EQ(runCli({"--sim", dir.file("web.bin"), "poke", "801F1234", "2"}).exitStatus, 0);
+  EXPECT_TRUE(waitUntil([&] { return lives() == 9; }, std::chrono::seconds(30)));
+  // A port without an adapter: the periods fail, say why, and go on.
+  ASSERT_EQ(web->post("/api/v1/adapter", R"({"port":"278"})").status, 200);
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return repeat()["lastResult"].get<std::string>().find("ERR NO RESPONSE") !=
+               std::string::npos;
+      },
+      std::chrono::seconds(30)))
+      << repeat().dump();
+  ASSERT_EQ(web->post("/api/v1/adapter", R"({"port":"378"})").status, 200);
+  ASSERT_EQ(runCli({"--sim", dir.file("web.bin"), "poke", "801F1234", "2"}).exitStatus, 0);
+  EXPECT_TRUE(waitUntil([&] { return lives() == 9 && repeat()["lastResult"] == "OK"; },
+                        std::chrono::seconds(30)));
+  // Stopped: the game's change stays.
+  ASSERT_EQ(web->post("/api/v1/codes/repeat", R"({"every":null})").status, 200);
+  ASSERT_TRUE(waitUntil([&] { return web->get("/api/v1/runs/current").body == "null"; },
+                        std::chrono::seconds(30)));
+  ASSERT_EQ(runCli({"--sim", dir.file("web.bin"), "poke", "801F1234", "2"}).exitStatus, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(lives(), 2);
+  EXPECT_EQ(web->post("/api/v1/codes/repeat", R"({"every":"0.01"})").status, 400);
+}
+
+TEST_F(WorkbenchBesideCli, AnEditedCheatThatIsNoCodeCannotBeSwitchedOn) {
+  const json cheats =
+      json::array({{{"name", "typo"}, {"enabled", true}, {"lines", {"801F12340009"}}},
+                   {{"name", "ok"}, {"enabled", true}, {"lines", {"301F1234,0009"}}}});
+  const json list = json::parse(web->post("/api/v1/codes", json{{"cheats", cheats}}.dump()).body);
+  EXPECT_FALSE(list["cheats"][0]["enabled"].get<bool>());
+  EXPECT_EQ(list["cheats"][0]["reason"], "not a code line: 801F12340009");
+  EXPECT_TRUE(list["cheats"][1]["enabled"].get<bool>());
+  for (const char* body : {R"({"cheats":{}})", R"({"cheats":[{"name":1,"lines":[]}]})",
+                           R"({"cheats":[{"name":"a","lines":[1]}]})", R"({})"}) {
+    EXPECT_EQ(web->post("/api/v1/codes", body).status, 400) << body;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@ import { api, onRunProgress } from './api.js';
 import { setUpAdapter } from './adapter.js';
 import { setUpSearch } from './search.js';
 import { setUpMemory } from './memory.js';
+import { setUpCodes } from './codes.js';
 
 const problem = document.getElementById('problem');
 export function showProblem(error) {
@@ -62,5 +63,6 @@ const state = await api('GET', 'state');
 setUpAdapter(state);
 setUpSearch(state);
 setUpMemory(state);
+setUpCodes(state);
 if (document.getElementById(first)?.classList.contains('part')) showPart(first);
 showRun(state.run);

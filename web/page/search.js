@@ -54,7 +54,7 @@ async function step(path, body) {
     if (!run) return;
     const seconds = ((performance.now() - began) / 1000).toFixed(2);
     lastStep = run.result.blocksRead !== undefined
-      ? `last step: ${run.result.blocksRead} blocks read, ${seconds} s of port time` : '';
+      ? `last step: ${run.result.blocksRead} blocks read, took ${seconds} s` : '';
     start = 0;
     showProblem(null);
   } catch (error) { showProblem(error); }
