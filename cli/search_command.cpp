@@ -17,6 +17,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
+#include "cli/search_files.h"
 #include "cli/standard_streams.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
@@ -185,30 +186,13 @@ int startSearch(const SearchArguments& search, CommandContext& context) {
   SessionFileLock held;
   const int holding = holdSession("search new", search.sessionPath, held, kExitCannotCreate);
   if (holding != kExitOk) return holding;
-  // A new search replaces a session of ours, whatever state it is in, but no other file: not
-  // one it cannot read either, since it cannot tell what that holds.
-  SearchSteps steps;
-  std::error_code code;
-  const std::filesystem::file_type type = std::filesystem::status(search.sessionPath, code).type();
-  if (type != std::filesystem::file_type::not_found) {
-    if (type != std::filesystem::file_type::regular) {
-      message("search new: %s is not a regular file; it is left as it is", search.sessionPath);
-      return kExitCannotCreate;
-    }
-    std::string error;
-    switch (steps.load(search.sessionPath, error)) {
-      case SavedFileCheck::NotOurs:
-        message("search new: %s is not a search session; it is left as it is", search.sessionPath);
-        return kExitDataError;
-      case SavedFileCheck::CannotOpen:
-        message("search new: %s; it is left as it is", error.c_str());
-        return kExitCannotCreate;
-      case SavedFileCheck::Ok:
-      case SavedFileCheck::OtherVersion:
-      case SavedFileCheck::Damaged:
-        break;
-    }
+  std::string refusal;
+  const int replaceable = checkNewSessionTarget(search.sessionPath, refusal);
+  if (replaceable != kExitOk) {
+    message("%s", refusal.c_str());
+    return replaceable;
   }
+  SearchSteps steps;
 
   std::optional<SearchCondition> firstTest;
   if (search.testGiven) {
@@ -573,3 +557,31 @@ extern const CliCommand kSearchCommand = {
     .read = readSearch,
     .operandWords = searchOperandWords,
 };
+
+int checkNewSessionTarget(const char* path, std::string& refusal) {
+  // A new search replaces a session of ours, whatever state it is in, but no other file: not
+  // one it cannot read either, since it cannot tell what that holds.
+  std::error_code code;
+  const std::filesystem::file_type type = std::filesystem::status(path, code).type();
+  if (type == std::filesystem::file_type::not_found) return kExitOk;
+  if (type != std::filesystem::file_type::regular) {
+    refusal = std::string("search new: ") + path + " is not a regular file; it is left as it is";
+    return kExitCannotCreate;
+  }
+  SearchSteps steps;
+  std::string error;
+  switch (steps.load(path, error)) {
+    case SavedFileCheck::NotOurs:
+      refusal =
+          std::string("search new: ") + path + " is not a search session; it is left as it is";
+      return kExitDataError;
+    case SavedFileCheck::CannotOpen:
+      refusal = "search new: " + error + "; it is left as it is";
+      return kExitCannotCreate;
+    case SavedFileCheck::Ok:
+    case SavedFileCheck::OtherVersion:
+    case SavedFileCheck::Damaged:
+      break;
+  }
+  return kExitOk;
+}

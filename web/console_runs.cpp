@@ -8,6 +8,7 @@
 
 #include "cli/argument_values.h"
 #include "cli/console_report.h"
+#include "cli/search_files.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
 #include "common/status_text.h"
@@ -16,6 +17,7 @@
 #include "console_access/memory_access.h"
 #include "console_access/search_steps.h"
 #include "memory_tools/search_session_file.h"
+#include "memory_tools/session_file_lock.h"
 #include "web/candidate_pages.h"
 
 using nlohmann::json;
@@ -136,6 +138,36 @@ std::string sessionLoadFailure(const char* command, const std::string& path, Sav
   return std::string(command) + ": " + error;
 }
 
+// The session file to this run from its load to its save, as the CLI's steps hold it, so that
+// a step of the terminal and one of the page take turns and both land. While another process
+// holds it the run waits (and says so) until it is free or cancelled. False with `error` empty
+// when cancelled, or with the reason the file cannot be held.
+bool sessionHeld(const std::string& path, SessionFileLock& lock, RunControl& control,
+                 std::string& error) {
+  for (;;) {
+    switch (lock.hold(path, 100, error)) {
+      case SessionFileLock::Hold::Held:
+      case SessionFileLock::Hold::Nothing:
+        control.waitingForPort(false);
+        return true;
+      case SessionFileLock::Hold::Busy:
+        control.waitingForPort(true);
+        if (control.cancelRequested()) {
+          error.clear();
+          return false;
+        }
+        break;
+      case SessionFileLock::Hold::Failed:
+        return false;
+    }
+  }
+}
+
+RunOutcome failedOrCancelled(const char* command, const std::string& error) {
+  if (error.empty()) return {RunState::Cancelled, "", "", ""};
+  return failed(std::string(command) + ": " + error);
+}
+
 }  // namespace
 
 RunOutcome runAdapterCheck(const ConsoleRunSetting& setting, RunControl& control) {
@@ -182,12 +214,12 @@ RunOutcome runMemoryWrite(const ConsoleRunSetting& setting, MemoryRange range,
 
 RunOutcome runSearchNew(const ConsoleRunSetting& setting, const std::string& sessionPath,
                         SearchValueType type, MemoryRange range, RunControl& control) {
-  SearchSteps steps;
+  SessionFileLock lock;
   std::string error;
-  if (std::filesystem::exists(sessionPath) &&
-      steps.load(sessionPath, error) == SavedFileCheck::NotOurs) {
-    return failed("search new: " + sessionPath + " is not a search session; it is left as it is");
-  }
+  if (!sessionHeld(sessionPath, lock, control, error))
+    return failedOrCancelled("search new", error);
+  if (checkNewSessionTarget(sessionPath.c_str(), error) != 0) return failed(error);
+  SearchSteps steps;
   RunEvents events(control);
   ConsoleOutcome outcome;
   for (;;) {
@@ -203,8 +235,12 @@ RunOutcome runSearchNew(const ConsoleRunSetting& setting, const std::string& ses
 RunOutcome runSearchNext(const ConsoleRunSetting& setting, const std::string& sessionPath,
                          SearchTest test, const std::string* valueText, SearchBaseline baseline,
                          RunControl& control) {
-  SearchSteps steps;
+  SessionFileLock lock;
   std::string error;
+  if (!sessionHeld(sessionPath, lock, control, error)) {
+    return failedOrCancelled("search next", error);
+  }
+  SearchSteps steps;
   const SavedFileCheck check = steps.load(sessionPath, error);
   if (check != SavedFileCheck::Ok) {
     return failed(sessionLoadFailure("search next", sessionPath, check, error));
@@ -230,9 +266,13 @@ RunOutcome runSearchNext(const ConsoleRunSetting& setting, const std::string& se
   return done({{"candidates", result.candidatesLeft}, {"blocksRead", result.blocksCompared}});
 }
 
-RunOutcome runSearchUndo(const std::string& sessionPath) {
-  SearchSteps steps;
+RunOutcome runSearchUndo(const std::string& sessionPath, RunControl& control) {
+  SessionFileLock lock;
   std::string error;
+  if (!sessionHeld(sessionPath, lock, control, error)) {
+    return failedOrCancelled("search undo", error);
+  }
+  SearchSteps steps;
   const SavedFileCheck check = steps.load(sessionPath, error);
   if (check != SavedFileCheck::Ok) {
     return failed(sessionLoadFailure("search undo", sessionPath, check, error));

@@ -43,7 +43,7 @@ RunOutcome runSearchNext(const ConsoleRunSetting& setting, const std::string& se
                          RunControl& control);
 
 // search undo, as a run so that it never lands between another step's read and its save.
-RunOutcome runSearchUndo(const std::string& sessionPath);
+RunOutcome runSearchUndo(const std::string& sessionPath, RunControl& control);
 
 // The current values of the candidates, reading only their blocks, when at most `limit` are
 // left: {"values": {ADDRESS: {"current", "hex"}}, "blocksRead"}. The session is not changed.

@@ -433,8 +433,9 @@ HttpReply Workbench::searchNext(const HttpRequestView& request) {
 }
 
 HttpReply Workbench::searchUndo() {
-  return submit("search-undo",
-                [path = setting_.sessionPath](RunControl&) { return runSearchUndo(path); });
+  return submit("search-undo", [path = setting_.sessionPath](RunControl& control) {
+    return runSearchUndo(path, control);
+  });
 }
 
 HttpReply Workbench::searchCandidates(const HttpRequestView& request) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "tests/cli/cli_process.h"
@@ -311,6 +312,31 @@ TEST(WorkbenchListen, AnAddressOffTheLoopbackIsSaidToBeReachableByOthers) {
             std::string::npos)
       << readFile(dir.file("err"));
   EXPECT_EQ(readFile(dir.file("out")).rfind("http://0.0.0.0:", 0), 0u);
+}
+
+TEST(WorkbenchListen, TheDesktopEntryStartsIt) {
+  // The entry's command line, with what keeps a test from opening a browser and from taking
+  // the default port of a workbench the user may have running.
+  std::istringstream entry(readFile(ZEKUCODE_WORKBENCH_DESKTOP_ENTRY));
+  std::vector<std::string> exec;
+  bool terminal = false;
+  for (std::string line; std::getline(entry, line);) {
+    if (line.rfind("Exec=", 0) == 0) {
+      std::istringstream words(line.substr(5));
+      for (std::string word; words >> word;) exec.push_back(word);
+    }
+    terminal = terminal || line == "Terminal=true";
+  }
+  ASSERT_EQ(exec.size(), 2u);
+  EXPECT_EQ(exec[0], "zekucode-cli");
+  EXPECT_TRUE(terminal) << "the address and Ctrl-C need a terminal";
+  TempDir dir;
+  const WorkbenchProcess web({"--sim", dir.file("ram.bin")}, {}, dir.path().string());
+  EXPECT_EQ(httpExchange(web.port(), requestText("GET", "/", web.host(), "")).status, 200);
+  // The same words as the entry, before the test's own options.
+  const CliRun help = runCli({exec[1], "--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_NE(help.out.find("--no-browser"), std::string::npos);
 }
 
 TEST(WorkbenchListen, BadListenTextsAreUsageErrors) {
