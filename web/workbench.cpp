@@ -10,6 +10,7 @@
 #include "common/app_state.h"
 #include "common/number_text.h"
 #include "common/version.h"
+#include "memory_tools/search_listing.h"
 #include "memory_tools/search_session_file.h"
 #include "web/api_fields.h"
 #include "web/page_assets.h"
@@ -169,6 +170,7 @@ HttpReply Workbench::handleApi(const HttpRequestView& request) {
       {"search/next", true, &Workbench::searchNext},
       {"search/candidates", false, &Workbench::searchCandidates},
       {"search/refresh", true, &Workbench::searchRefresh},
+      {"search/codes", false, &Workbench::searchCodes},
       {"codes/open", true, &Workbench::codesOpen},
       {"codes/file", false, &Workbench::codesFile},
       {"codes/apply", true, &Workbench::codesApply},
@@ -492,6 +494,33 @@ HttpReply Workbench::searchCandidates(const HttpRequestView& request) {
   HttpReply reply;
   reply.body = std::move(body);
   return reply;
+}
+
+HttpReply Workbench::searchCodes(const HttpRequestView& request) {
+  const auto query = queryParameters(request.target);
+  const auto address = query.find("address");
+  const auto value = query.find("value");
+  if (address == query.end() || value == query.end()) {
+    return badRequest("search codes: address and value are needed (?address=HEX&value=V)");
+  }
+  std::uint32_t console = 0;
+  std::string error;
+  if (!readConsoleAddress("search codes: ADDRESS", address->second.c_str(), console, error)) {
+    return badRequest(error);
+  }
+  const std::lock_guard lock(mutex_);
+  int status = 0;
+  if (!currentSearch(error, status)) return errorReply(status, error);
+  const SearchValueType type = search_->session.valueType();
+  std::uint32_t pattern = 0;
+  if (!readAccessValue("search codes: VALUE", value->second.c_str(), type.bytes * 8, type.isSigned,
+                       pattern, error)) {
+    return badRequest(error);
+  }
+  if ((console - kConsoleMemoryBase) % type.bytes != 0) {
+    return badRequest("search codes: " + address->second + " is not aligned to the search's size");
+  }
+  return jsonReply({{"lines", searchCodesFor(console - kConsoleMemoryBase, pattern, type.bytes)}});
 }
 
 HttpReply Workbench::searchRefresh(const HttpRequestView&) {

@@ -59,6 +59,7 @@ class Workbench {
   HttpReply searchUndo();
   HttpReply searchCandidates(const HttpRequestView& request);
   HttpReply searchRefresh(const HttpRequestView& request);
+  HttpReply searchCodes(const HttpRequestView& request);
   HttpReply codes(const HttpRequestView& request);
   HttpReply codesOpen(const HttpRequestView& request);
   HttpReply codesFile(const HttpRequestView& request);

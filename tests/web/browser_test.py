@@ -211,6 +211,20 @@ try:
                .startswith("801F1234 3 7 07"))
     driver.find_element(By.ID, "search-live").click()
     shot("search")
+    # "Make code" with an edited value: a cheat in the Codes tab that writes it.
+    row = driver.find_element(By.CSS_SELECTOR, "#search-table tbody tr")
+    value = row.find_element(By.CSS_SELECTOR, "input")
+    value.clear()
+    value.send_keys("9")
+    row.find_element(By.CSS_SELECTOR, "button").click()
+    wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#search-table tbody tr button").text
+               == "Added to Codes")
+    part("codes")
+    wait.until(lambda d: any(e.get_attribute("value") == "801F1234 = 9"
+                             for e in d.find_elements(By.CSS_SELECTOR, "#codes-list .name")))
+    if "301F1234,0009" not in [e.get_attribute("value") for e in
+                               driver.find_elements(By.CSS_SELECTOR, "#codes-list textarea")]:
+        fail("the made code is not in the Codes tab")
 
     # Memory: a hex view, a byte edited with verify, a change by the game highlighted.
     part("memory")

@@ -124,6 +124,7 @@ export async function setUpCodes() {
   field('codes-export-retroarch').addEventListener('click', () => download('retroarch', 'codes.cht'));
   field('codes-export-duckstation').addEventListener('click', () => download('duckstation', 'codes.cht'));
   render(await api('GET', 'codes'));
+  document.addEventListener('zekucode-codes-changed', async () => render(await api('GET', 'codes')));
   // The repeat's count and last result, while it goes.
   setInterval(async () => {
     if (!field('codes').hidden && field('codes-repeat').checked) {

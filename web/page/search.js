@@ -39,12 +39,39 @@ async function showTable() {
     const line = body.insertRow();
     line.dataset.address = row.address;
     for (const text of [row.address, row.first, row.current, row.hex]) line.insertCell().textContent = text;
+    line.insertCell().append(makeCodeControls(row));
   }
   field('search-page').textContent = total
     ? `${start + 1}–${Math.min(start + pageSize, total)} of ${total}` : 'no candidates left';
   for (const button of document.querySelectorAll('#search-table th button')) {
     button.classList.toggle('sorted', order.replace('-', '') === button.dataset.sort);
   }
+}
+
+// "Make code": the codes that write the value typed (the current one to begin with), added
+// to the Codes tab as a cheat named after the address.
+function makeCodeControls(row) {
+  const box = document.createElement('span');
+  const value = document.createElement('input');
+  value.size = 8;
+  value.value = row.current;
+  value.title = 'the value the code writes';
+  const make = document.createElement('button');
+  make.type = 'button';
+  make.textContent = 'Make code';
+  make.addEventListener('click', async () => {
+    try {
+      const codes = await api('GET', `search/codes?address=${row.address}&value=${encodeURIComponent(value.value)}`);
+      const list = await api('GET', 'codes');
+      list.cheats.push({ name: `${row.address} = ${value.value}`, group: '', enabled: true, lines: codes.lines });
+      await api('POST', 'codes', { cheats: list.cheats });
+      make.textContent = 'Added to Codes';
+      document.dispatchEvent(new Event('zekucode-codes-changed'));
+      showProblem(null);
+    } catch (error) { showProblem(error); }
+  });
+  box.append(value, ' ', make);
+  return box;
 }
 
 async function step(path, body) {
