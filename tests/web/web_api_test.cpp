@@ -192,8 +192,8 @@ TEST_F(WorkbenchBesideCli, AdapterPartChecksThePortItIsGiven) {
   const json read = web->run("/api/v1/memory/read", R"({"address":"801F0000","length":"10"})");
   EXPECT_EQ(read["state"], "failed");
   EXPECT_EQ(read["error"],
-            "memory read: read pass, block 801F0000: ERR NO RESPONSE; port 0278: no virtual "
-            "adapter at 0x278");
+            "port 0278: no virtual adapter at 0x278; memory read: read pass, block 801F0000: ERR "
+            "NO RESPONSE");
 }
 
 // A cheat list of another tool as the Codes part shows it: named cheats, switched as the list
