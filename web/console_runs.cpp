@@ -16,6 +16,7 @@
 #include "console_access/console_session.h"
 #include "console_access/memory_access.h"
 #include "console_access/search_steps.h"
+#include "console_access/watch_period.h"
 #include "memory_tools/search_session_file.h"
 #include "memory_tools/session_file_lock.h"
 #include "web/candidate_pages.h"
@@ -49,6 +50,7 @@ class RunEvents : public ConsoleEvents {
   void passBegun(const char* pass, std::uint32_t blocks) override {
     if (std::string(pass) == "write") writing_ = true;
     passStart_ = done_;
+    passBlocks_ = blocks;
     total_ += blocks;
     control_.blocksDone(done_, total_);
   }
@@ -56,9 +58,10 @@ class RunEvents : public ConsoleEvents {
     if (begun_ > 0) control_.blocksDone(++done_, total_);
     ++begun_;
   }
-  void passEnded(bool) override {
+  void passEnded(bool complete) override {
     begun_ = 0;
-    done_ = std::max(done_, passStart_);
+    // The last conversation of a pass has no next one to say it is done.
+    if (complete) done_ = passStart_ + passBlocks_;
     control_.blocksDone(done_, total_);
   }
   bool stopRequested() override { return !writing_ && control_.cancelRequested(); }
@@ -69,6 +72,7 @@ class RunEvents : public ConsoleEvents {
   RunControl& control_;
   std::uint32_t done_ = 0;
   std::uint32_t passStart_ = 0;
+  std::uint32_t passBlocks_ = 0;
   std::uint32_t total_ = 0;
   std::uint32_t begun_ = 0;
   bool writing_ = false;
@@ -332,4 +336,17 @@ RunOutcome runCodeSetOfText(const ConsoleRunSetting& setting, const std::string&
   });
   if (!outcome.ok()) return notDone("apply", outcome);
   return done({{"records", plan.records}, {"blocks", plan.blocks}});
+}
+
+RunOutcome runWatchPeriodOf(const ConsoleRunSetting& setting,
+                            const std::vector<WatchEntry>& entries,
+                            std::vector<std::uint8_t>& image, WatchPeriod& period,
+                            RunControl& control) {
+  RunEvents events(control);
+  image.resize(kMemoryImageSize);
+  const ConsoleOutcome outcome = heldRun(setting, control, events, [&](HeldRun& run) {
+    return runWatchPeriod(run, entries, image, period);
+  });
+  if (!outcome.ok()) return notDone("watch", outcome);
+  return done({{"blocksRead", period.blocksRead}, {"blocksWritten", period.blocksWritten}});
 }

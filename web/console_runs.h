@@ -13,6 +13,8 @@
 #include "web/run_queue.h"
 
 class ConsoleSession;
+struct WatchEntry;
+struct WatchPeriod;
 
 // What every run needs: the port text as the Adapter part holds it, and the console session
 // the command opened.
@@ -53,4 +55,12 @@ RunOutcome runCandidateRefresh(const ConsoleRunSetting& setting, const std::stri
 // CODE SET of the code text, as the window's CODE SET runs it on the same text:
 // {"records", "blocks"}; a failure in the CLI's words.
 RunOutcome runCodeSetOfText(const ConsoleRunSetting& setting, const std::string& codeText,
+                            RunControl& control);
+
+// One watch period: the entries' blocks read into `image` (kMemoryImageSize, kept between
+// periods), frozen values put back where they do not hold, only those blocks written and read
+// back. {"blocksRead", "blocksWritten"}, with the values in `period`.
+RunOutcome runWatchPeriodOf(const ConsoleRunSetting& setting,
+                            const std::vector<WatchEntry>& entries,
+                            std::vector<std::uint8_t>& image, WatchPeriod& period,
                             RunControl& control);

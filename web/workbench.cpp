@@ -10,6 +10,7 @@
 #include "common/app_state.h"
 #include "common/number_text.h"
 #include "common/version.h"
+#include "console_access/watch_period.h"
 #include "memory_tools/search_listing.h"
 #include "memory_tools/search_session_file.h"
 #include "web/api_fields.h"
@@ -94,6 +95,27 @@ bool readQueryCount(const std::map<std::string, std::string>& query, const char*
   return true;
 }
 
+// {"every": "0.5"} or {"every": null}: decimal seconds, down to 0.05, as set --every takes
+// them; a zero period for null.
+bool readRepeatPeriod(const std::string& text, std::chrono::milliseconds& period,
+                      std::string& error) {
+  json body;
+  std::optional<std::string> every;
+  if (!parseJsonObject(text, body, error) || !readOptionalTextField(body, "every", every, error)) {
+    return false;
+  }
+  period = std::chrono::milliseconds(0);
+  if (!every) return true;
+  char* end = nullptr;
+  const double seconds = std::strtod(every->c_str(), &end);
+  if (every->empty() || *end != '\0' || !(seconds >= 0.05) || seconds > 86400) {
+    error = "every: '" + *every + "' is not a number of seconds from 0.05 to 86400";
+    return false;
+  }
+  period = std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+  return true;
+}
+
 }  // namespace
 
 struct Workbench::LoadedSearch {
@@ -107,7 +129,8 @@ struct Workbench::LoadedSearch {
 Workbench::Workbench(WorkbenchSetting setting)
     : setting_(std::move(setting)),
       portText_(setting_.portText),
-      repeat_(runs_, [this] { return submitApply(); }) {}
+      repeat_(runs_, [this] { return submitApply(); }),
+      watchRepeat_(runs_, [this] { return submitWatchPeriod(); }) {}
 
 Workbench::~Workbench() {
   stop();
@@ -115,6 +138,7 @@ Workbench::~Workbench() {
 
 void Workbench::stop() {
   repeat_.repeatEvery(std::chrono::milliseconds(0));
+  watchRepeat_.repeatEvery(std::chrono::milliseconds(0));
   runs_.stop();
 }
 
@@ -175,6 +199,10 @@ HttpReply Workbench::handleApi(const HttpRequestView& request) {
       {"codes/file", false, &Workbench::codesFile},
       {"codes/apply", true, &Workbench::codesApply},
       {"codes/repeat", true, &Workbench::codesRepeat},
+      {"watch/open", true, &Workbench::watchOpen},
+      {"watch/file", false, &Workbench::watchFile},
+      {"watch/every", true, &Workbench::watchEvery},
+      {"watch/period", true, &Workbench::watchPeriod},
   };
   for (const Route& candidate : kRoutes) {
     if (route != candidate.path) continue;
@@ -185,6 +213,7 @@ HttpReply Workbench::handleApi(const HttpRequestView& request) {
     return (this->*candidate.handler)(request);
   }
   if (route == "codes" && (get || post)) return codes(request);
+  if (route == "watch" && (get || post)) return watch(request);
   if (route == "state" && get) return state();
   if (route == "search" && get) return searchSummary();
   if (route == "search/undo" && post) return searchUndo();
@@ -531,7 +560,7 @@ HttpReply Workbench::searchRefresh(const HttpRequestView&) {
 }
 
 json Workbench::repeatJson() const {
-  const RepeatedApply::Status status = repeat_.status();
+  const RepeatedRun::Status status = repeat_.status();
   return {{"every", static_cast<double>(status.period.count()) / 1000},
           {"applied", status.applied},
           {"lastResult", status.lastResult}};
@@ -606,23 +635,79 @@ HttpReply Workbench::codesApply(const HttpRequestView&) {
 }
 
 HttpReply Workbench::codesRepeat(const HttpRequestView& request) {
-  json body;
-  std::string error;
-  std::optional<std::string> every;
-  if (!parseJsonObject(request.body, body, error) ||
-      !readOptionalTextField(body, "every", every, error)) {
-    return badRequest(error);
-  }
   std::chrono::milliseconds period{0};
-  if (every) {
-    // Decimal seconds, down to 0.05, as set --every takes them.
-    char* end = nullptr;
-    const double seconds = std::strtod(every->c_str(), &end);
-    if (every->empty() || *end != '\0' || !(seconds >= 0.05) || seconds > 86400) {
-      return badRequest("every: '" + *every + "' is not a number of seconds from 0.05 to 86400");
-    }
-    period = std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
-  }
+  std::string error;
+  if (!readRepeatPeriod(request.body, period, error)) return badRequest(error);
   repeat_.repeatEvery(period);
   return jsonReply(repeatJson());
+}
+
+json Workbench::watchJson() {
+  json value = watch_.toJson();
+  const RepeatedRun::Status status = watchRepeat_.status();
+  value["every"] = static_cast<double>(status.period.count()) / 1000;
+  value["lastResult"] = status.lastResult;
+  return value;
+}
+
+HttpReply Workbench::watch(const HttpRequestView& request) {
+  const std::lock_guard lock(mutex_);
+  if (request.method == "POST") {
+    json body;
+    std::string error;
+    if (!parseJsonObject(request.body, body, error)) return badRequest(error);
+    if (!body.contains("entries")) return badRequest("entries: missing");
+    if (!watch_.replace(body["entries"], error)) return badRequest(error);
+  }
+  return jsonReply(watchJson());
+}
+
+HttpReply Workbench::watchOpen(const HttpRequestView& request) {
+  const auto query = queryParameters(request.target);
+  const auto name = query.find("name");
+  std::string error;
+  const std::lock_guard lock(mutex_);
+  if (!watch_.open(request.body, name == query.end() ? std::string() : name->second, error)) {
+    return badRequest(error);
+  }
+  return jsonReply(watchJson());
+}
+
+HttpReply Workbench::watchFile(const HttpRequestView&) {
+  HttpReply reply;
+  reply.contentType = "text/plain; charset=utf-8";
+  const std::lock_guard lock(mutex_);
+  reply.body = watch_.fileText();
+  reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"zekucode.watch\"");
+  return reply;
+}
+
+HttpReply Workbench::watchEvery(const HttpRequestView& request) {
+  std::chrono::milliseconds period{0};
+  std::string error;
+  if (!readRepeatPeriod(request.body, period, error)) return badRequest(error);
+  watchRepeat_.repeatEvery(period);
+  const std::lock_guard lock(mutex_);
+  return jsonReply(watchJson());
+}
+
+HttpReply Workbench::watchPeriod(const HttpRequestView&) {
+  return jsonReply(snapshotJson(*runs_.find(submitWatchPeriod())), 202);
+}
+
+std::uint64_t Workbench::submitWatchPeriod() {
+  std::vector<WatchEntry> entries;
+  {
+    const std::lock_guard lock(mutex_);
+    entries = watch_.entries();
+  }
+  return runs_.submit("watch-period", [this, setting = runSetting(), entries](RunControl& control) {
+    WatchPeriod period;
+    RunOutcome outcome = runWatchPeriodOf(setting, entries, watchImage_, period, control);
+    if (outcome.state == RunState::Done) {
+      const std::lock_guard lock(mutex_);
+      watch_.recordPeriod(entries, period.values);
+    }
+    return outcome;
+  });
 }

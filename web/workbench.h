@@ -9,14 +9,16 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "web/candidate_pages.h"
 #include "web/code_list_state.h"
 #include "web/console_runs.h"
 #include "web/http_exchange.h"
-#include "web/repeated_apply.h"
+#include "web/repeated_run.h"
 #include "web/request_guard.h"
 #include "web/run_queue.h"
+#include "web/watch_state.h"
 
 struct WorkbenchSetting {
   GuardSettings guard;
@@ -66,6 +68,13 @@ class Workbench {
   HttpReply codesApply(const HttpRequestView& request);
   HttpReply codesRepeat(const HttpRequestView& request);
   std::uint64_t submitApply();
+  HttpReply watch(const HttpRequestView& request);
+  HttpReply watchOpen(const HttpRequestView& request);
+  HttpReply watchFile(const HttpRequestView& request);
+  HttpReply watchEvery(const HttpRequestView& request);
+  HttpReply watchPeriod(const HttpRequestView& request);
+  std::uint64_t submitWatchPeriod();
+  nlohmann::json watchJson();
   nlohmann::json repeatJson() const;
 
   WorkbenchSetting setting_;
@@ -73,7 +82,10 @@ class Workbench {
   std::string portText_;
   CodeListState codes_;
   RunQueue runs_;
-  RepeatedApply repeat_;
+  RepeatedRun repeat_;
+  WatchState watch_;
+  std::vector<std::uint8_t> watchImage_;  // the watch periods' memory image (queue thread)
+  RepeatedRun watchRepeat_;
 
   struct LoadedSearch;
   std::unique_ptr<LoadedSearch> search_;

@@ -202,7 +202,7 @@ try:
     # The session is the CLI's: search list on it names the same address.
     listed = subprocess.run([CLI, "search", "list", "--session", session], check=True,
                             capture_output=True, text=True).stdout
-    if not listed.startswith("801F1234 03 02 01"):
+    if not (listed.startswith("801F1234") and listed.split()[-1] == "301F1234,0001"):
         fail("search list on the page's session: " + listed)
     # Values refresh while few are left: the game changes lives, the table follows.
     driver.find_element(By.ID, "search-live").click()
@@ -216,15 +216,44 @@ try:
     value = row.find_element(By.CSS_SELECTOR, "input")
     value.clear()
     value.send_keys("9")
-    row.find_element(By.CSS_SELECTOR, "button").click()
-    wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#search-table tbody tr button").text
-               == "Added to Codes")
+    [b for b in row.find_elements(By.CSS_SELECTOR, "button") if b.text == "Make code"][0].click()
+    wait.until(lambda d: "Added to Codes" in d.find_element(By.CSS_SELECTOR, "#search-table tbody tr").text)
     part("codes")
     wait.until(lambda d: any(e.get_attribute("value") == "801F1234 = 9"
                              for e in d.find_elements(By.CSS_SELECTOR, "#codes-list .name")))
     if "301F1234,0009" not in [e.get_attribute("value") for e in
                                driver.find_elements(By.CSS_SELECTOR, "#codes-list textarea")]:
         fail("the made code is not in the Codes tab")
+
+    # Watch: the found address from the Search tab, refreshed, then frozen while the game
+    # keeps changing it: each time the memory file gets its value back.
+    part("search")
+    row = driver.find_element(By.CSS_SELECTOR, "#search-table tbody tr")
+    [b for b in row.find_elements(By.CSS_SELECTOR, "button") if b.text == "Watch"][0].click()
+    part("watch")
+    wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#watch-table tbody tr")) == 1)
+    every = driver.find_element(By.ID, "watch-every")
+    every.clear()
+    every.send_keys("0.2")
+    driver.find_element(By.ID, "watch-auto").click()
+    wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#watch-table tbody tr").text
+               .startswith("801F1234 801F1234 8 7 07"))
+    for lives in (6, 5):
+        play("301F1234,%04X\r\n" % lives)
+        wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#watch-table tbody tr").text
+                   .startswith("801F1234 801F1234 8 %d" % lives))
+    driver.find_element(By.CSS_SELECTOR, "#watch-table tbody input[type=checkbox]").click()
+    wait.until(lambda d: "5" in d.find_element(By.CSS_SELECTOR, "#watch-table tbody tr").text)
+    for lives in (4, 3, 2, 1):
+        play("301F1234,%04X\r\n" % lives)
+        try:
+            wait.until(lambda d: memory_byte(0x801F1234) == 5)
+        except Exception:
+            fail("the frozen value was not put back after the game wrote %d" % lives)
+    if len(driver.find_elements(By.CSS_SELECTOR, "#watch-table .plot polyline")) != 1:
+        fail("no plot of the recent values")
+    shot("watch")
+    driver.find_element(By.ID, "watch-auto").click()
 
     # Memory: a hex view, a byte edited with verify, a change by the game highlighted.
     part("memory")
@@ -234,7 +263,7 @@ try:
     driver.find_element(By.CSS_SELECTOR, "#memory-form button[type=submit]").click()
     wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#memory-view .byte")) == 256)
     cell = driver.find_elements(By.CSS_SELECTOR, "#memory-view .byte")[0x34]
-    if cell.text != "07":
+    if cell.text != "05":  # as the frozen watch entry left it
         fail("byte 801F1234 shows " + cell.text)
     cell.click()
     field = driver.find_element(By.CSS_SELECTOR, "#memory-view input")

@@ -288,6 +288,73 @@ TEST_F(WorkbenchBesideCli, RepeatKeepsApplyingAndGoesOnAfterAFailedRun) {
   EXPECT_EQ(web->post("/api/v1/codes/repeat", R"({"every":"0.01"})").status, 400);
 }
 
+// Watch periods through the page read only the entries' blocks and write only where a frozen
+// value does not hold: with every frozen value holding, a period is 2 + 2,804 accesses a
+// block, as watch --list's, and has no write conversation.
+TEST(WorkbenchWatch, PeriodsReadOnlyTheirBlocksAndWriteOnlyWhereAFrozenValueDoesNotHold) {
+  TempDir dir;
+  writeFile(dir.file("ram.bin"), std::string(kMemoryImageSize, '\0'));
+  writeFile(dir.file("game.cod"), "301F1234,0003\r\n801F2000,03E8\r\n");
+  ASSERT_EQ(runCli({"--sim", dir.file("ram.bin"), "set", dir.file("game.cod")}).exitStatus, 0);
+  auto tracedPeriod = [&](const json& entries, std::string& trace) {
+    WorkbenchProcess web({"--sim", dir.file("ram.bin"), "--trace", dir.file("trace.txt")}, {},
+                         dir.path().string());
+    const HttpAnswer set = web.post("/api/v1/watch", json{{"entries", entries}}.dump());
+    if (set.status != 200) return json{{"error", set.body}};
+    const json run = web.run("/api/v1/watch/period");
+    const json list = json::parse(web.get("/api/v1/watch").body);
+    EXPECT_EQ(web.stop(), 0);
+    trace = readFile(dir.file("trace.txt"));
+    return json{{"run", run}, {"list", list}};
+  };
+  const json threeBlocks = json::array({
+      {{"address", "801F1234"}, {"size", "8"}, {"name", "Lives"}, {"frozen", "3"}},
+      {{"address", "801F2000"}, {"size", "16s"}, {"name", "Hit points"}, {"frozen", nullptr}},
+      {{"address", "80100100"}, {"size", "32"}, {"name", "Score"}},
+  });
+  std::string trace;
+  const json held = tracedPeriod(threeBlocks, trace);
+  ASSERT_EQ(held["run"]["state"], "done") << held.dump();
+  EXPECT_EQ(held["run"]["result"]["blocksRead"], 3);
+  EXPECT_EQ(held["run"]["result"]["blocksWritten"], 0);
+  EXPECT_EQ(countOf(trace, "\n"), 2u + 2804u * 3u);
+  EXPECT_EQ(held["list"]["entries"][0]["current"], 3);
+  EXPECT_EQ(held["list"]["entries"][1]["current"], 1000);
+  EXPECT_EQ(held["list"]["entries"][1]["hex"], "03E8");
+
+  // The game took a life: the period writes that one block back, verified, and no other.
+  json lost = threeBlocks;
+  lost[0]["frozen"] = "9";
+  const json written = tracedPeriod(lost, trace);
+  ASSERT_EQ(written["run"]["state"], "done") << written.dump();
+  EXPECT_EQ(written["run"]["result"]["blocksWritten"], 1);
+  const std::string memory = readFile(dir.file("ram.bin"));
+  EXPECT_EQ(memory[0x1F1234], 9);
+  EXPECT_GT(countOf(trace, "\n"), 2u + 2804u * 3u);
+
+  // A bad entry is refused as a bad line of a file would be, and nothing runs.
+  const json bad = json::array({{{"address", "801F1235"}, {"size", "16"}, {"name", "odd"}}});
+  EXPECT_NE(tracedPeriod(bad, trace)["error"].get<std::string>().find("entries[0]: "),
+            std::string::npos);
+}
+
+TEST_F(WorkbenchBesideCli, AWatchListFileOpensAndSavesAsTheWatchListFormat) {
+  const std::string file = "# lives and score\r\n801F1234 8 Lives = 9\r\n80100100 32s Score\r\n";
+  const HttpAnswer opened = web->post("/api/v1/watch/open?name=game.watch", file, "text/plain");
+  ASSERT_EQ(opened.status, 200) << opened.body;
+  const json list = json::parse(opened.body);
+  ASSERT_EQ(list["entries"].size(), 2u);
+  EXPECT_EQ(list["entries"][0]["frozen"], 9);
+  EXPECT_EQ(list["entries"][1]["size"], "32s");
+  EXPECT_EQ(web->get("/api/v1/watch/file").body, "801F1234 8 Lives = 9\n80100100 32s Score\n");
+  const HttpAnswer bad = web->post("/api/v1/watch/open?name=game.watch",
+                                   "801F1234 8 ok\n801F1234 12 bad\n", "text/plain");
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_NE(json::parse(bad.body)["error"].get<std::string>().find("game.watch:2: "),
+            std::string::npos)
+      << bad.body;
+}
+
 TEST_F(WorkbenchBesideCli, AnEditedCheatThatIsNoCodeCannotBeSwitchedOn) {
   const json cheats =
       json::array({{{"name", "typo"}, {"enabled", true}, {"lines", {"801F12340009"}}},

@@ -4,6 +4,7 @@ import { setUpAdapter } from './adapter.js';
 import { setUpSearch } from './search.js';
 import { setUpMemory } from './memory.js';
 import { setUpCodes } from './codes.js';
+import { setUpWatch } from './watch.js';
 
 const problem = document.getElementById('problem');
 export function showProblem(error) {
@@ -64,5 +65,6 @@ setUpAdapter(state);
 setUpSearch(state);
 setUpMemory(state);
 setUpCodes(state);
+setUpWatch(state);
 if (document.getElementById(first)?.classList.contains('part')) showPart(first);
 showRun(state.run);

@@ -2,6 +2,7 @@
 // as a table a page at a time, sortable by address and value, values refreshed while few are left.
 import { api, runAndWait } from './api.js';
 import { showProblem } from './app.js';
+import { addWatchEntry } from './watch.js';
 
 const pageSize = 100;
 let start = 0;
@@ -9,6 +10,7 @@ let order = 'address';
 let total = 0;
 let live = null;
 let lastStep = '';
+let sizeText = '8';
 
 const field = (id) => document.getElementById(id);
 
@@ -31,6 +33,7 @@ async function showTable() {
     return;
   }
   describe(summary);
+  sizeText = `${summary.size}${summary.signed ? 's' : ''}`;
   const page = await api('GET', `search/candidates?start=${start}&count=${pageSize}&order=${order}`);
   total = page.total;
   const body = field('search-table').tBodies[0];
@@ -70,7 +73,17 @@ function makeCodeControls(row) {
       showProblem(null);
     } catch (error) { showProblem(error); }
   });
-  box.append(value, ' ', make);
+  const watch = document.createElement('button');
+  watch.type = 'button';
+  watch.textContent = 'Watch';
+  watch.addEventListener('click', async () => {
+    try {
+      await addWatchEntry(row.address, sizeText, row.address);
+      watch.textContent = 'Watched';
+      showProblem(null);
+    } catch (error) { showProblem(error); }
+  });
+  box.append(watch, ' ', value, ' ', make);
   return box;
 }
 

@@ -1,6 +1,6 @@
-// "Repeat every N seconds" of the Codes part, the workbench's AUTORUN: a CODE SET of the list's
-// text queued every period (never a second one while the last is still queued or running), and
-// going on after a failed one, whose text is kept to be shown.
+// A run queued every N seconds, never a second one while the last is still queued or running,
+// and going on after a failed one, whose text is kept to be shown: the Codes part's "Repeat
+// every N seconds" (AUTORUN's equivalent) and the Watch part's refresh.
 #pragma once
 
 #include <chrono>
@@ -13,14 +13,14 @@
 
 #include "web/run_queue.h"
 
-class RepeatedApply {
+class RepeatedRun {
  public:
-  // `submit` queues one CODE SET and returns its run's id; it is called on this object's
-  // thread. `runs` tells how the runs went.
-  RepeatedApply(RunQueue& runs, std::function<std::uint64_t()> submit);
-  ~RepeatedApply();  // stops the thread; a run it queued goes on in the queue
-  RepeatedApply(const RepeatedApply&) = delete;
-  RepeatedApply& operator=(const RepeatedApply&) = delete;
+  // `submit` queues one run and returns its id; it is called on this object's thread. `runs`
+  // tells how the runs went.
+  RepeatedRun(RunQueue& runs, std::function<std::uint64_t()> submit);
+  ~RepeatedRun();  // stops the thread; a run it queued goes on in the queue
+  RepeatedRun(const RepeatedRun&) = delete;
+  RepeatedRun& operator=(const RepeatedRun&) = delete;
 
   // Every `period` from now on (the first at once); a zero period stops the repeating.
   void repeatEvery(std::chrono::milliseconds period);

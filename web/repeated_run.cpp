@@ -1,10 +1,10 @@
 // The repeating thread: one wait per period, one queued run at most.
-#include "web/repeated_apply.h"
+#include "web/repeated_run.h"
 
-RepeatedApply::RepeatedApply(RunQueue& runs, std::function<std::uint64_t()> submit)
+RepeatedRun::RepeatedRun(RunQueue& runs, std::function<std::uint64_t()> submit)
     : runs_(runs), submit_(std::move(submit)), thread_([this] { work(); }) {}
 
-RepeatedApply::~RepeatedApply() {
+RepeatedRun::~RepeatedRun() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -13,7 +13,7 @@ RepeatedApply::~RepeatedApply() {
   thread_.join();
 }
 
-void RepeatedApply::repeatEvery(std::chrono::milliseconds period) {
+void RepeatedRun::repeatEvery(std::chrono::milliseconds period) {
   {
     const std::lock_guard lock(mutex_);
     period_ = period;
@@ -22,12 +22,12 @@ void RepeatedApply::repeatEvery(std::chrono::milliseconds period) {
   changed_.notify_all();
 }
 
-RepeatedApply::Status RepeatedApply::status() const {
+RepeatedRun::Status RepeatedRun::status() const {
   const std::lock_guard lock(mutex_);
   return {period_, applied_, lastResult_};
 }
 
-void RepeatedApply::work() {
+void RepeatedRun::work() {
   std::unique_lock lock(mutex_);
   auto next = std::chrono::steady_clock::now();
   while (!stopping_) {
