@@ -86,6 +86,31 @@ void BM_CandidateValueSort(benchmark::State& state) {
 }
 BENCHMARK(BM_CandidateValueSort)->Unit(benchmark::kMillisecond);
 
+// The server's part of a watch refresh: the GET the page polls with while periods run, for a
+// list of three entries (the period itself, over the link, is the console layer's and is
+// measured in search_bench: about 17 ms of port time for three blocks).
+void BM_WatchListAnswer(benchmark::State& state) {
+  WorkbenchSetting setting;
+  setting.guard = {"127.0.0.1", 8378, "0123456789abcdef0123456789abcdef"};
+  Workbench workbench(setting);
+  HttpRequestView request;
+  request.method = "POST";
+  request.host = "127.0.0.1:8378";
+  request.token = setting.guard.token;
+  request.target = "/api/v1/watch";
+  request.body = R"({"entries":[{"address":"801F1234","size":"8","name":"Lives","frozen":"9"},)"
+                 R"({"address":"801F2000","size":"16s","name":"Hit points"},)"
+                 R"({"address":"80100100","size":"32","name":"Score"}]})";
+  if (workbench.handle(request).status != 200) state.SkipWithError("no list");
+  request.method = "GET";
+  request.body.clear();
+  for (auto _ : state) {
+    HttpReply reply = workbench.handle(request);
+    benchmark::DoNotOptimize(reply.body.data());
+  }
+}
+BENCHMARK(BM_WatchListAnswer)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
