@@ -217,7 +217,8 @@ RunOutcome runMemoryWrite(const ConsoleRunSetting& setting, MemoryRange range,
 }
 
 RunOutcome runSearchNew(const ConsoleRunSetting& setting, const std::string& sessionPath,
-                        SearchValueType type, MemoryRange range, RunControl& control) {
+                        SearchValueType type, MemoryRange range,
+                        std::optional<SearchCondition> firstTest, RunControl& control) {
   SessionFileLock lock;
   std::string error;
   if (!sessionHeld(sessionPath, lock, control, error))
@@ -228,7 +229,7 @@ RunOutcome runSearchNew(const ConsoleRunSetting& setting, const std::string& ses
   ConsoleOutcome outcome;
   for (;;) {
     if (!portFree(setting, control)) return {RunState::Cancelled, "", "", ""};
-    outcome = steps.start(*setting.console, events, type, range);
+    outcome = steps.start(*setting.console, events, type, range, firstTest);
     if (outcome.result != ConsoleResult::Busy || control.cancelRequested()) break;
   }
   if (!outcome.ok()) return notDone("search new", outcome);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,12 @@ RunOutcome runMemoryRead(const ConsoleRunSetting& setting, MemoryRange range, Ru
 RunOutcome runMemoryWrite(const ConsoleRunSetting& setting, MemoryRange range,
                           const std::vector<std::uint8_t>& bytes, RunControl& control);
 
-// search new over the range; the session replaces the file at sessionPath (a file that is
-// not a session is left alone and the run fails). Cancelled: the file is as it was.
+// search new over the range, with the first test when given; the session replaces the file at
+// sessionPath (a file that is not a session is left alone and the run fails). Cancelled: the file
+// is as it was.
 RunOutcome runSearchNew(const ConsoleRunSetting& setting, const std::string& sessionPath,
-                        SearchValueType type, MemoryRange range, RunControl& control);
+                        SearchValueType type, MemoryRange range,
+                        std::optional<SearchCondition> firstTest, RunControl& control);
 
 // search next; valueText as the CLI's VALUE (null when the test takes none). Cancelled: the
 // file is as it was.

@@ -425,9 +425,35 @@ HttpReply Workbench::searchNew(const HttpRequestView& request) {
   if (body.contains("address") || body.contains("length")) {
     if (!readRangeFields("search new: --range", body, range, error)) return badRequest(error);
   }
-  return submit("search-new", [setting = runSetting(), path = setting_.sessionPath, type,
-                               range](RunControl& control) {
-    return runSearchNew(setting, path, type, range, control);
+  // An optional first test, as `search new TEST VALUE`: only tests of the value itself.
+  std::optional<std::string> testName;
+  std::optional<std::string> value;
+  if (!readOptionalTextField(body, "test", testName, error) ||
+      !readOptionalTextField(body, "value", value, error)) {
+    return badRequest(error);
+  }
+  std::optional<SearchCondition> firstTest;
+  if (testName) {
+    const auto test = searchTestNamed(*testName);
+    if (!test) return badRequest("search new: unknown TEST '" + *testName + "'");
+    if (searchTestComparesScans(*test)) {
+      return badRequest("search new: " + *testName +
+                        " compares with an earlier scan, and there is none yet (eq ne lt le gt "
+                        "ge VALUE)");
+    }
+    if (!value) return badRequest("search new: " + *testName + " needs a VALUE");
+    SearchCondition condition{*test, 0};
+    if (!readAccessValue("search new: VALUE", value->c_str(), bits, type.isSigned, condition.value,
+                         error)) {
+      return badRequest(error);
+    }
+    firstTest = condition;
+  } else if (value) {
+    return badRequest("search new: a VALUE needs a TEST (eq ne lt le gt ge)");
+  }
+  return submit("search-new", [setting = runSetting(), path = setting_.sessionPath, type, range,
+                               firstTest](RunControl& control) {
+    return runSearchNew(setting, path, type, range, firstTest, control);
   });
 }
 

@@ -125,15 +125,16 @@ try:
     wait.until(lambda d: d.find_element(By.ID, "adapter-port").get_attribute("value") == "378")
     timing = driver.execute_script("""
         const nav = performance.getEntriesByType('navigation')[0];
-        const resources = performance.getEntriesByType('resource');
+        const files = performance.getEntriesByType('resource')
+            .filter((r) => r.initiatorType !== 'fetch');
         return {interactive: nav.domInteractive, complete: nav.loadEventEnd || nav.domComplete,
-                bytes: nav.transferSize + resources.reduce((s, r) => s + r.transferSize, 0),
-                body: nav.encodedBodySize + resources.reduce((s, r) => s + r.encodedBodySize, 0),
-                files: resources.length + 1};""")
-    print("first load: %d files, %d bytes transferred (%d of content), DOM interactive after "
-          "%.1f ms, load complete after %.1f ms" % (timing["files"], timing["bytes"],
-                                                    timing["body"], timing["interactive"],
-                                                    timing["complete"]))
+                bytes: nav.transferSize + files.reduce((s, r) => s + r.transferSize, 0),
+                body: nav.encodedBodySize + files.reduce((s, r) => s + r.encodedBodySize, 0),
+                files: files.length + 1};""")
+    print("first load: the page's %d files, %d bytes transferred (%d of content), DOM "
+          "interactive after %.1f ms, load complete after %.1f ms"
+          % (timing["files"], timing["bytes"], timing["body"], timing["interactive"],
+             timing["complete"]))
     if "#token=" in driver.current_url:
         fail("the token stayed in the address bar")
 

@@ -53,11 +53,20 @@ TEST_F(WorkbenchBesideCli, SearchWalkGivesTheCliCandidatesAndSession) {
       {{"new", "--size", "16", "--range", "801F0000", "4000"},
        {{"size", "16"}, {"address", "801F0000"}, {"length", "4000"}},
        ""},
+      // A new search with a first test replaces the session, as the CLI's does.
+      {{"new", "--size", "16", "--range", "801F0000", "4000", "ge", "3"},
+       {{"size", "16"},
+        {"address", "801F0000"},
+        {"length", "4000"},
+        {"test", "ge"},
+        {"value", "3"}},
+       ""},
       {{"next", "dec"}, {{"test", "dec"}}, "801F1234,0002\r\n801F0200,0FF0\r\n"},
       {{"next", "unchanged", "--vs", "previous"}, {{"test", "unchanged"}}, ""},
       {{"next", "eq", "0x0FF0"}, {{"test", "eq"}, {"value", "0x0FF0"}}, ""},
   };
   for (const Step& step : steps) {
+    SCOPED_TRACE(step.cli[0] + " " + step.page.dump());
     if (!step.game.empty()) play(step.game);
     ASSERT_EQ(cliSearch(step.cli).exitStatus, 0) << step.cli[0];
     const json run = web->run("/api/v1/search/" + step.cli[0], step.page.dump());

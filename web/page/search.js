@@ -121,6 +121,10 @@ export function setUpSearch() {
       body.address = field('search-address').value;
       body.length = field('search-length').value;
     }
+    if (field('search-first').value) {
+      body.test = field('search-first').value;
+      body.value = field('search-first-value').value;
+    }
     step('search/new', body);
   });
   field('search-next').addEventListener('submit', (event) => {
