@@ -9,6 +9,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/web/workbench_client.h"
+#include "web/listen_address.h"
 
 namespace {
 
@@ -355,12 +356,41 @@ TEST(WorkbenchListen, BadListenTextsAreUsageErrors) {
 
 TEST(WorkbenchListen, TakesTheNextPortWhenTheDefaultIsTakenAndGivesItBackAtTheEnd) {
   TempDir dir;
-  const WorkbenchProcess first({"--sim", dir.file("a.bin")}, {}, dir.path().string());
-  // A second one asked for the first one's port exactly cannot have it.
-  const CliRun taken = runCli({"--sim", dir.file("b.bin"), "web", "--no-browser", "--listen",
-                               "127.0.0.1:" + std::to_string(first.port())});
+  // Started without a port: the default one or the next free one up.
+  auto start = [&](const std::string& name, const std::string& listen) {
+    return startCli({"--sim", dir.file(name + ".bin"), "web", "--no-browser", "--listen", listen},
+                    dir.file(name + ".out"), dir.file(name + ".err"));
+  };
+  auto portOf = [&](const std::string& name) {
+    if (!waitUntil(
+            [&] { return readFile(dir.file(name + ".out")).find('\n') != std::string::npos; },
+            std::chrono::seconds(30))) {
+      return -1;
+    }
+    const std::string url = readFile(dir.file(name + ".out"));
+    return std::stoi(url.substr(url.rfind(':') + 1));
+  };
+  const pid_t first = start("first", "127.0.0.1");
+  const int firstPort = portOf("first");
+  ASSERT_GE(firstPort, kDefaultWorkbenchPort) << readFile(dir.file("first.err"));
+  const pid_t second = start("second", "127.0.0.1");
+  const int secondPort = portOf("second");
+  EXPECT_GT(secondPort, firstPort) << readFile(dir.file("second.err"));
+  EXPECT_LT(secondPort, kDefaultWorkbenchPort + 20);
+  // A port given exactly is that port or nothing.
+  const CliRun taken = runCli({"--sim", dir.file("c.bin"), "web", "--no-browser", "--listen",
+                               "127.0.0.1:" + std::to_string(firstPort)});
   EXPECT_EQ(taken.exitStatus, 74);
   EXPECT_NE(taken.err.find("cannot listen"), std::string::npos) << taken.err;
+  // Ended, the first gives its port back at once.
+  ::kill(first, SIGTERM);
+  EXPECT_EQ(waitForExit(first, std::chrono::seconds(30)), 0);
+  const pid_t again = start("again", "127.0.0.1:" + std::to_string(firstPort));
+  EXPECT_EQ(portOf("again"), firstPort) << readFile(dir.file("again.err"));
+  for (const pid_t child : {second, again}) {
+    ::kill(child, SIGTERM);
+    EXPECT_EQ(waitForExit(child, std::chrono::seconds(30)), 0);
+  }
 }
 
 }  // namespace
