@@ -2,52 +2,71 @@
 // strtoul reads them in base 16, with the common case, all hex digits, decoded in line.
 #pragma once
 
-#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "common/little_endian.h"
 
 // The longest field of a code line: the address.
 inline constexpr std::size_t kLongestCodeField = 6;
-
-// The value of each hex digit; kNotHexDigit marks every other character.
-inline constexpr std::uint8_t kNotHexDigit = 0x10;
-inline constexpr std::array<std::uint8_t, 256> kHexDigitValue = [] {
-  std::array<std::uint8_t, 256> table{};
-  table.fill(kNotHexDigit);
-  for (int c = 0; c < 10; ++c)
-    table[static_cast<std::size_t>('0' + c)] = static_cast<std::uint8_t>(c);
-  for (int c = 0; c < 6; ++c) {
-    table[static_cast<std::size_t>('A' + c)] = static_cast<std::uint8_t>(10 + c);
-    table[static_cast<std::size_t>('a' + c)] = static_cast<std::uint8_t>(10 + c);
-  }
-  return table;
-}();
 
 // strtoul(copy, nullptr, 16) on a NUL-terminated copy of the `length` (at most
 // kLongestCodeField) characters at `chars`: leading white space, a sign, an optional 0x, and
 // the hex digits up to the first character that is none. A NUL among them ends the field.
 unsigned long readCodeFieldAsText(const char* chars, std::size_t length);
 
+// The kLength (at most 8) bytes at `chars` as a number, the first the lowest; one load where
+// the machine is little-endian.
+template <std::size_t kLength>
+[[gnu::always_inline]] inline std::uint64_t loadLittleEndian(const char* chars) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, chars, kLength);
+    return word;
+  } else {
+    return getLittleEndian(reinterpret_cast<const std::uint8_t*>(chars), kLength);
+  }
+}
+
 // The number of the kLength (at most 8) characters at `chars` when they are all hex digits;
 // false, with `value` meaningless, when any is not.
+// All characters are taken at once, a byte each in one 64-bit word (SWAR): the places past the
+// field hold '0', each byte is checked against the digit and the letter ranges with additions
+// that set its top bit, and the digits are packed into the number with shifts.
 template <std::size_t kLength>
-bool decodeHexDigits(const char* chars, std::uint32_t& value) {
-  static_assert(kLength <= 8);
-  value = 0;
-  std::uint8_t seen = 0;
-  for (std::size_t i = 0; i < kLength; ++i) {
-    const std::uint8_t digit = kHexDigitValue[static_cast<unsigned char>(chars[i])];
-    seen |= digit;
-    value = value << 4 | (digit & 0x0Fu);
-  }
-  return (seen & kNotHexDigit) == 0;
+[[gnu::always_inline]] inline bool decodeHexDigits(const char* chars, std::uint32_t& value) {
+  static_assert(kLength >= 1 && kLength <= 8);
+  constexpr std::uint64_t kEach = 0x0101010101010101u;
+  constexpr std::uint64_t kTopBits = 0x80 * kEach;
+  constexpr std::uint64_t kFieldBytes =
+      kLength == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * kLength)) - 1;
+  const std::uint64_t bytes = loadLittleEndian<kLength>(chars) | ('0' * kEach & ~kFieldBytes);
+  // For a byte b below 0x80: b + (0x80 - low) sets its top bit when b >= low, b + (0x7F - high)
+  // when b > high, and neither carries into the next byte.
+  const auto atLeast = [](std::uint64_t x, std::uint8_t low) { return x + (0x80 - low) * kEach; };
+  const auto above = [](std::uint64_t x, std::uint8_t high) { return x + (0x7F - high) * kEach; };
+  const std::uint64_t lower = bytes | 0x20 * kEach;  // 'A'-'F' as 'a'-'f'
+  const std::uint64_t digit = atLeast(bytes, '0') & ~above(bytes, '9');
+  const std::uint64_t letter = atLeast(lower, 'a') & ~above(lower, 'f');
+  const bool allHex = (bytes & kTopBits) == 0 && ((digit | letter) & kTopBits) == kTopBits;
+
+  // A digit's value is its low four bits, 9 more for a letter (bit 6 set); the first character
+  // is the low byte and the most significant digit.
+  std::uint64_t n = (bytes & 0x0F * kEach) + ((bytes >> 6) & kEach) * 9;
+  n = ((n << 4) | (n >> 8)) & 0x00FF00FF00FF00FFu;
+  n = ((n << 8) | (n >> 16)) & 0x0000FFFF0000FFFFu;
+  n = ((n << 16) | (n >> 32)) & 0xFFFFFFFFu;
+  value = static_cast<std::uint32_t>(n >> (4 * (8 - kLength)));
+  return allHex;
 }
 
 // The same number as readCodeFieldAsText for the kLength characters at `chars`, for every
 // field: one made of hex digits only is decoded here, any other is handed to
 // readCodeFieldAsText.
 template <std::size_t kLength>
-unsigned long readCodeField(const char* chars) {
+[[gnu::always_inline]] inline unsigned long readCodeField(const char* chars) {
   static_assert(kLength <= kLongestCodeField);
   std::uint32_t value = 0;
   if (decodeHexDigits<kLength>(chars, value)) return value;

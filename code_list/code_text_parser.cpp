@@ -31,6 +31,12 @@ struct TextReader {
   template <std::size_t kFieldLength>
   unsigned long field(std::size_t position) const {
     if (position + kFieldLength <= length) return readCodeField<kFieldLength>(chars + position);
+    return fieldPastTheEnd<kFieldLength>(position);
+  }
+
+  // Out of line, so that the copy it makes costs the lines inside the text nothing.
+  template <std::size_t kFieldLength>
+  [[gnu::noinline]] unsigned long fieldPastTheEnd(std::size_t position) const {
     char copy[kFieldLength];
     for (std::size_t i = 0; i < kFieldLength; ++i) {
       copy[i] = at(position + i);
@@ -38,6 +44,24 @@ struct TextReader {
     return readCodeField<kFieldLength>(copy);
   }
 };
+
+// The type and the address fields, which lie side by side, read at once when they are all hex
+// digits and each on its own when not.
+[[gnu::always_inline]] inline void readTypeAndAddress(const TextReader& text, std::size_t lineStart,
+                                                      std::uint32_t& type,
+                                                      unsigned long& rawAddress) {
+  static_assert(kAddressOffset == kTypeOffset + kTypeLength);
+  constexpr std::size_t kBoth = kTypeLength + kAddressLength;
+  std::uint32_t both = 0;
+  if (lineStart + kTypeOffset + kBoth <= text.length &&
+      decodeHexDigits<kBoth>(text.chars + lineStart + kTypeOffset, both)) {
+    type = both >> (4 * kAddressLength);
+    rawAddress = both & ((std::uint32_t{1} << (4 * kAddressLength)) - 1);
+    return;
+  }
+  type = static_cast<std::uint32_t>(text.field<kTypeLength>(lineStart + kTypeOffset));
+  rawAddress = text.field<kAddressLength>(lineStart + kAddressOffset);
+}
 
 struct PendingRepeater {
   bool pending = false;
@@ -76,10 +100,12 @@ void storeRun(CodeTable& table, ParseReport& report, std::uint32_t type, std::ui
   addSaturating(report.droppedOverTableLimit, insideImage - stored);
 }
 
-void parseCodeLine(const TextReader& text, std::size_t lineStart, PendingRepeater& repeater,
-                   CodeTable& table, ParseReport& report, CodeWindowReading& reading) {
-  const auto type = static_cast<std::uint32_t>(text.field<kTypeLength>(lineStart + kTypeOffset));
-  const unsigned long rawAddress = text.field<kAddressLength>(lineStart + kAddressOffset);
+[[gnu::always_inline]] inline void parseCodeLine(const TextReader& text, std::size_t lineStart,
+                                                 PendingRepeater& repeater, CodeTable& table,
+                                                 ParseReport& report, CodeWindowReading& reading) {
+  std::uint32_t type = 0;
+  unsigned long rawAddress = 0;
+  readTypeAndAddress(text, lineStart, type, rawAddress);
   const std::uint32_t address =
       rawAddress >= kAddressLimit ? 0 : static_cast<std::uint32_t>(rawAddress);
   const auto value = static_cast<std::uint32_t>(text.field<kValueLength>(lineStart + kValueOffset));
@@ -137,7 +163,12 @@ std::size_t codeTextLength() {
              : static_cast<std::size_t>(static_cast<const char*>(terminator) - appState.codeText);
 }
 
-ParseReport parseCodeText(CodeWindowObserver* observer) {
+namespace {
+
+// The parse, made once with an observer and once without, so that the parse for the table
+// alone keeps none of the readings it would tell.
+template <bool kObserved>
+ParseReport parseWith(CodeWindowObserver* observer) {
   const TextReader text{appState.codeText, codeTextLength()};
   CodeTable& table = appState.codeTable;
   table.count = 0;
@@ -149,15 +180,19 @@ ParseReport parseCodeText(CodeWindowObserver* observer) {
     CodeWindowReading reading{};
     reading.position = position;
     reading.codeLine = text.at(position + kSeparatorOffset) == kSeparator;
-    if (reading.codeLine) {
-      const std::uint32_t countBefore = table.count;
-      parseCodeLine(text, position, repeater, table, reading.leftOut, reading);
-      reading.recordsStored = table.count - countBefore;
-      addSaturating(report.droppedOverTableLimit, reading.leftOut.droppedOverTableLimit);
-      addSaturating(report.droppedOverAddressLimit, reading.leftOut.droppedOverAddressLimit);
-    }
-    if (observer != nullptr) {
+    if constexpr (kObserved) {
+      if (reading.codeLine) {
+        const std::uint32_t countBefore = table.count;
+        parseCodeLine(text, position, repeater, table, reading.leftOut, reading);
+        reading.recordsStored = table.count - countBefore;
+        addSaturating(report.droppedOverTableLimit, reading.leftOut.droppedOverTableLimit);
+        addSaturating(report.droppedOverAddressLimit, reading.leftOut.droppedOverAddressLimit);
+      }
       observer->window(reading);
+    } else if (reading.codeLine) {
+      // Nobody asks what each line lost: its losses go straight into the total, which the
+      // saturating sums make the same.
+      parseCodeLine(text, position, repeater, table, report, reading);
     }
 
     // The window is taken as it stands, line breaks included; the line ends at the first CR
@@ -177,4 +212,10 @@ ParseReport parseCodeText(CodeWindowObserver* observer) {
   }
 
   return report;
+}
+
+}  // namespace
+
+ParseReport parseCodeText(CodeWindowObserver* observer) {
+  return observer != nullptr ? parseWith<true>(observer) : parseWith<false>(nullptr);
 }

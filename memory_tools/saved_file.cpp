@@ -165,11 +165,14 @@ bool writeToStream(const std::string& path, std::span<const std::uint8_t> bytes,
 }
 
 // Up to `count` more bytes of `file` onto the end of `bytes`; fewer only at the end of the file
-// or on a read error (ferror tells).
-void readUpTo(std::FILE* file, std::size_t count, std::vector<std::uint8_t>& bytes) {
+// or on a read error (ferror tells). With `checksum`, the CRC-32 there is carried over every
+// byte read but the last kChecksumSize, each piece taken while it is still in the cache.
+void readUpTo(std::FILE* file, std::size_t count, std::vector<std::uint8_t>& bytes,
+              std::uint32_t* checksum = nullptr) {
   // Straight into the vector, a piece at a time, so that a count larger than the file takes no
   // more memory than the file.
   constexpr std::size_t kPiece = 1 << 16;
+  std::size_t checked = bytes.size();
   while (count > 0) {
     const std::size_t want = count < kPiece ? count : kPiece;
     const std::size_t at = bytes.size();
@@ -177,6 +180,11 @@ void readUpTo(std::FILE* file, std::size_t count, std::vector<std::uint8_t>& byt
     const std::size_t got = std::fread(bytes.data() + at, 1, want, file);
     bytes.resize(at + got);
     count -= got;
+    if (checksum != nullptr && bytes.size() > checked + kChecksumSize) {
+      const std::size_t upTo = bytes.size() - kChecksumSize;
+      *checksum = crc32(std::span(bytes).subspan(checked, upTo - checked), *checksum);
+      checked = upTo;
+    }
     if (got < want) return;
   }
 }
@@ -327,6 +335,7 @@ SavedFileCheck readSavedStream(std::FILE* file, const std::string& path,
   std::uint64_t payloadSize = 0;
   SavedFormat fileFormat{0};
   bool laterFieldsAllowed = false;
+  std::uint32_t checksum = 0;  // of the header and the rest but its last kChecksumSize bytes
   SavedFileCheck check = SavedFileCheck::Ok;
   if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0) {
     error = path + " is not a file of this kind";
@@ -351,7 +360,8 @@ SavedFileCheck readSavedStream(std::FILE* file, const std::string& path,
     const std::size_t wanted = static_cast<std::size_t>(payloadSize) + kChecksumSize + 1 +
                                (laterFieldsAllowed ? kLargestLaterFields : 0);
     rest.reserve(wanted);
-    readUpTo(file, wanted, rest);
+    checksum = crc32(bytes);
+    readUpTo(file, wanted, rest, &checksum);
   }
   const bool failed = std::ferror(file) != 0;
   const int readError = errno;
@@ -370,7 +380,7 @@ SavedFileCheck readSavedStream(std::FILE* file, const std::string& path,
   }
   const std::size_t checked = rest.size() - kChecksumSize;
   const auto stored = static_cast<std::uint32_t>(getLittleEndian(rest.data() + checked, 4));
-  if (crc32(std::span(rest).first(checked), crc32(bytes)) != stored) {
+  if (checksum != stored) {
     error = path + " is damaged (wrong checksum)";
     return SavedFileCheck::Damaged;
   }

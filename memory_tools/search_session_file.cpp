@@ -69,6 +69,13 @@ class Reader {
     at_ += size;
     return true;
   }
+  // The next `size` bytes where they lie, passed over; nullptr when fewer are left.
+  const std::uint8_t* next(std::size_t size) {
+    if (!has(size)) return nullptr;
+    const std::uint8_t* bytes = in_.data() + at_;
+    at_ += size;
+    return bytes;
+  }
   bool atEnd() const { return at_ == in_.size(); }
   // Whether `count` records of at least `recordSize` bytes each can still follow: a count in
   // the file is checked against what the file holds before anything is made for it.
@@ -205,10 +212,14 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
   parts.type = {bytes, isSigned == 1};
   const std::size_t wordsPerBlock = kBlockSize / bytes / 64;
   parts.candidates.assign(kMemoryImageSize / bytes / 64, 0);
-  parts.firstScan.assign(kMemoryImageSize, 0);
-  // The last scan is the first one with the differences put in, copied once all blocks are
-  // in; the differences wait here until then.
-  std::vector<std::pair<std::uint32_t, std::uint8_t>> lastDiffers;
+  // Both scans grow block by block in address order, the blocks not saved as zeros, so that
+  // each byte of them is written once, while the block is in the cache.
+  parts.firstScan.reserve(kMemoryImageSize);
+  parts.lastScan.reserve(kMemoryImageSize);
+  const auto growScansTo = [&parts](std::size_t end) {
+    parts.firstScan.resize(end);
+    parts.lastScan.resize(end);
+  };
 
   std::uint32_t blocksInUse = 0;
   if (!in.number(blocksInUse)) return truncated();
@@ -230,12 +241,16 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
     previousBlock = block;
     saved[block] = true;
     const std::size_t blockStart = std::size_t{block} * kBlockSize;
-    std::uint8_t* first = parts.firstScan.data() + blockStart;
-    if (!readWords(in, parts.candidates.data() + block * wordsPerBlock, wordsPerBlock) ||
-        !in.raw(first, kBlockSize)) {
+    growScansTo(blockStart);
+    if (!readWords(in, parts.candidates.data() + block * wordsPerBlock, wordsPerBlock)) {
       return truncated();
     }
+    const std::uint8_t* first = in.next(kBlockSize);
+    if (first == nullptr) return truncated();
+    parts.firstScan.insert(parts.firstScan.end(), first, first + kBlockSize);
+    parts.lastScan.insert(parts.lastScan.end(), first, first + kBlockSize);
     if (count == 0) continue;
+    std::uint8_t* last = parts.lastScan.data() + blockStart;
     std::uint64_t differs[4] = {};
     if (!readWords(in, differs, 4)) return truncated();
     std::size_t marked = 0;
@@ -246,17 +261,16 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
     }
     for (std::size_t at = 0; at < kBlockSize; ++at) {
       if ((differs[at / 64] >> (at % 64) & 1) == 0) continue;
-      std::uint8_t last = 0;
-      if (!in.number(last)) return truncated();
-      if (last == first[at]) {
+      std::uint8_t value = 0;
+      if (!in.number(value)) return truncated();
+      if (value == first[at]) {
         error = "a difference that is none";
         return std::nullopt;
       }
-      lastDiffers.emplace_back(static_cast<std::uint32_t>(blockStart + at), last);
+      last[at] = value;
     }
   }
-  parts.lastScan = parts.firstScan;
-  for (const auto& [offset, value] : lastDiffers) parts.lastScan[offset] = value;
+  growScansTo(kMemoryImageSize);
   if (!readHistory(in, wordsPerBlock, bytes, parts.history)) return truncated();
   if (!in.atEnd()) {
     error = "bytes after the end of the session";
