@@ -68,6 +68,56 @@ __attribute__((target("pclmul,sse4.1"))) __m128i fold(__m128i lane, __m128i keys
       next);
 }
 
+// Four 128-bit lanes over the next 64 bytes, as foldCrc carries them.
+struct FoldLanes {
+  __m128i x1, x2, x3, x4;
+};
+
+// One 512-bit lane (four 128-bit ones side by side) carried forward and the next bytes added.
+__attribute__((target("avx512f,vpclmulqdq"))) __m512i foldWide(__m512i lane, __m512i keys,
+                                                               __m512i next) {
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(lane, keys, 0x00),
+                                   _mm512_clmulepi64_epi128(lane, keys, 0x11), next, 0x96);
+}
+
+// The first `length` bytes (a multiple of 256, at least 256) folded as foldCrc folds them, but
+// 256 bytes at a time in four 512-bit lanes, which are then folded into one and handed back
+// as the four 128-bit lanes of the last 64 bytes.
+__attribute__((target("avx512f,vpclmulqdq"))) FoldLanes foldCrcWide(const std::uint8_t* at,
+                                                                    std::size_t length,
+                                                                    std::uint32_t crc) {
+  const __m512i over256 = _mm512_set_epi64(0x01322d1430, 0x011542778a, 0x01322d1430, 0x011542778a,
+                                           0x01322d1430, 0x011542778a, 0x01322d1430, 0x011542778a);
+  const __m512i over64 = _mm512_set_epi64(0x01c6e41596, 0x0154442bd4, 0x01c6e41596, 0x0154442bd4,
+                                          0x01c6e41596, 0x0154442bd4, 0x01c6e41596, 0x0154442bd4);
+  __m512i z1 = _mm512_xor_si512(_mm512_loadu_si512(at),
+                                _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+  __m512i z2 = _mm512_loadu_si512(at + 64);
+  __m512i z3 = _mm512_loadu_si512(at + 128);
+  __m512i z4 = _mm512_loadu_si512(at + 192);
+  for (at += 256, length -= 256; length >= 256; length -= 256, at += 256) {
+    z1 = foldWide(z1, over256, _mm512_loadu_si512(at));
+    z2 = foldWide(z2, over256, _mm512_loadu_si512(at + 64));
+    z3 = foldWide(z3, over256, _mm512_loadu_si512(at + 128));
+    z4 = foldWide(z4, over256, _mm512_loadu_si512(at + 192));
+  }
+  z1 = foldWide(z1, over64, z2);
+  z1 = foldWide(z1, over64, z3);
+  z1 = foldWide(z1, over64, z4);
+  // Through memory: the lane extracts of this compiler's headers warn of an undefined value.
+  std::uint8_t last[64];
+  _mm512_storeu_si512(last, z1);
+  const auto lane = [&last](std::size_t n) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 16 * n));
+  };
+  return {lane(0), lane(1), lane(2), lane(3)};
+}
+
+bool canFoldCrcWide() {
+  static const bool can = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+  return can;
+}
+
 // The CRC register (inverted, as between the table steps) carried over `length` bytes, a
 // multiple of 16 and at least 64, by folding: four 128-bit lanes are multiplied forward over
 // 64 bytes at a time with carry-less multiplication, folded into one, and that one is reduced
@@ -85,12 +135,23 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t foldCrc(const std::uint8_
   const __m128i barrett = _mm_set_epi64x(0x01f7011641, 0x01db710641);
   const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
 
-  __m128i x1 = _mm_xor_si128(load(at), _mm_cvtsi32_si128(static_cast<int>(crc)));
-  __m128i x2 = load(at + 16);
-  __m128i x3 = load(at + 32);
-  __m128i x4 = load(at + 48);
-  at += 64;
-  length -= 64;
+  // The bulk 256 bytes at a time where the processor folds 512 bits in one instruction.
+  FoldLanes lanes{};
+  if (length >= 256 && canFoldCrcWide()) {
+    const std::size_t wide = length & ~std::size_t{255};
+    lanes = foldCrcWide(at, wide, crc);
+    at += wide;
+    length -= wide;
+  } else {
+    lanes = {_mm_xor_si128(load(at), _mm_cvtsi32_si128(static_cast<int>(crc))), load(at + 16),
+             load(at + 32), load(at + 48)};
+    at += 64;
+    length -= 64;
+  }
+  __m128i x1 = lanes.x1;
+  __m128i x2 = lanes.x2;
+  __m128i x3 = lanes.x3;
+  __m128i x4 = lanes.x4;
   for (; length >= 64; length -= 64, at += 64) {
     x1 = fold(x1, over64, load(at));
     x2 = fold(x2, over64, load(at + 16));
