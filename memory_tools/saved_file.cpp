@@ -231,8 +231,8 @@ bool writeToStream(const std::string& path, std::span<const std::uint8_t> bytes,
 void readUpTo(std::FILE* file, std::size_t count, std::vector<std::uint8_t>& bytes,
               std::uint32_t* checksum = nullptr) {
   // Straight into the vector, a piece at a time, so that a count larger than the file takes no
-  // more memory than the file.
-  constexpr std::size_t kPiece = 1 << 16;
+  // more memory than the file; a piece is small enough to stay in the cache for the checksum.
+  constexpr std::size_t kPiece = 1 << 18;
   std::size_t checked = bytes.size();
   while (count > 0) {
     const std::size_t want = count < kPiece ? count : kPiece;

@@ -212,14 +212,11 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
   parts.type = {bytes, isSigned == 1};
   const std::size_t wordsPerBlock = kBlockSize / bytes / 64;
   parts.candidates.assign(kMemoryImageSize / bytes / 64, 0);
-  // Both scans grow block by block in address order, the blocks not saved as zeros, so that
-  // each byte of them is written once, while the block is in the cache.
+  // The first scan grows block by block in address order, the blocks not saved as zeros, so
+  // that each of its bytes is written once. The last scan is the first one with the
+  // differences put in, copied whole once all blocks are in; the differences wait here.
   parts.firstScan.reserve(kMemoryImageSize);
-  parts.lastScan.reserve(kMemoryImageSize);
-  const auto growScansTo = [&parts](std::size_t end) {
-    parts.firstScan.resize(end);
-    parts.lastScan.resize(end);
-  };
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> lastDiffers;
 
   std::uint32_t blocksInUse = 0;
   if (!in.number(blocksInUse)) return truncated();
@@ -241,16 +238,14 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
     previousBlock = block;
     saved[block] = true;
     const std::size_t blockStart = std::size_t{block} * kBlockSize;
-    growScansTo(blockStart);
+    parts.firstScan.resize(blockStart);
     if (!readWords(in, parts.candidates.data() + block * wordsPerBlock, wordsPerBlock)) {
       return truncated();
     }
     const std::uint8_t* first = in.next(kBlockSize);
     if (first == nullptr) return truncated();
     parts.firstScan.insert(parts.firstScan.end(), first, first + kBlockSize);
-    parts.lastScan.insert(parts.lastScan.end(), first, first + kBlockSize);
     if (count == 0) continue;
-    std::uint8_t* last = parts.lastScan.data() + blockStart;
     std::uint64_t differs[4] = {};
     if (!readWords(in, differs, 4)) return truncated();
     std::size_t marked = 0;
@@ -267,10 +262,12 @@ std::optional<SearchSession> decodeSearchSession(std::span<const std::uint8_t> p
         error = "a difference that is none";
         return std::nullopt;
       }
-      last[at] = value;
+      lastDiffers.emplace_back(static_cast<std::uint32_t>(blockStart + at), value);
     }
   }
-  growScansTo(kMemoryImageSize);
+  parts.firstScan.resize(kMemoryImageSize);
+  parts.lastScan = parts.firstScan;
+  for (const auto& [offset, value] : lastDiffers) parts.lastScan[offset] = value;
   if (!readHistory(in, wordsPerBlock, bytes, parts.history)) return truncated();
   if (!in.atEnd()) {
     error = "bytes after the end of the session";
