@@ -44,20 +44,23 @@ template <std::size_t kLength>
       kLength == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * kLength)) - 1;
   const std::uint64_t bytes = loadLittleEndian<kLength>(chars) | ('0' * kEach & ~kFieldBytes);
   // For a byte b below 0x80: b + (0x80 - low) sets its top bit when b >= low, b + (0x7F - high)
-  // when b > high, and neither carries into the next byte.
+  // when b > high, and neither carries into the next byte. A byte of 0x80 or more may carry,
+  // but its own top bit already fails the field.
   const auto atLeast = [](std::uint64_t x, std::uint8_t low) { return x + (0x80 - low) * kEach; };
   const auto above = [](std::uint64_t x, std::uint8_t high) { return x + (0x7F - high) * kEach; };
   const std::uint64_t lower = bytes | 0x20 * kEach;  // 'A'-'F' as 'a'-'f'
   const std::uint64_t digit = atLeast(bytes, '0') & ~above(bytes, '9');
   const std::uint64_t letter = atLeast(lower, 'a') & ~above(lower, 'f');
-  const bool allHex = (bytes & kTopBits) == 0 && ((digit | letter) & kTopBits) == kTopBits;
+  const bool allHex = ((digit | letter) & ~bytes & kTopBits) == kTopBits;
 
   // A digit's value is its low four bits, 9 more for a letter (bit 6 set); the first character
-  // is the low byte and the most significant digit.
+  // is the low byte and the most significant digit. Each multiplication lays a pair of
+  // neighbours side by side in the wider lane: digits into bytes, bytes into 16 bits, those
+  // into the 32-bit number.
   std::uint64_t n = (bytes & 0x0F * kEach) + ((bytes >> 6) & kEach) * 9;
-  n = ((n << 4) | (n >> 8)) & 0x00FF00FF00FF00FFu;
-  n = ((n << 8) | (n >> 16)) & 0x0000FFFF0000FFFFu;
-  n = ((n << 16) | (n >> 32)) & 0xFFFFFFFFu;
+  n = ((n * 0x1001) >> 8) & 0x00FF00FF00FF00FFu;
+  n = ((n * 0x01000001) >> 16) & 0x0000FFFF0000FFFFu;
+  n = (n * 0x0001000000000001u) >> 32;
   value = static_cast<std::uint32_t>(n >> (4 * (8 - kLength)));
   return allHex;
 }
