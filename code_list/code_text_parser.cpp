@@ -45,22 +45,34 @@ struct TextReader {
   }
 };
 
-// The type and the address fields, which lie side by side, read at once when they are all hex
-// digits and each on its own when not.
-[[gnu::always_inline]] inline void readTypeAndAddress(const TextReader& text, std::size_t lineStart,
-                                                      std::uint32_t& type,
-                                                      unsigned long& rawAddress) {
+struct CodeFields {
+  std::uint32_t type;
+  unsigned long rawAddress;
+  std::uint32_t value;
+};
+
+// The three fields of the window at `lineStart`. The type and the address, which lie side by
+// side, are decoded as one number with the value beside them and one test for all of them when
+// the window lies inside the text and all of them are hex digits; otherwise each field is read
+// on its own.
+[[gnu::always_inline]] inline CodeFields readCodeFields(const TextReader& text,
+                                                        std::size_t lineStart) {
   static_assert(kAddressOffset == kTypeOffset + kTypeLength);
   constexpr std::size_t kBoth = kTypeLength + kAddressLength;
-  std::uint32_t both = 0;
-  if (lineStart + kTypeOffset + kBoth <= text.length &&
-      decodeHexDigits<kBoth>(text.chars + lineStart + kTypeOffset, both)) {
-    type = both >> (4 * kAddressLength);
-    rawAddress = both & ((std::uint32_t{1} << (4 * kAddressLength)) - 1);
-    return;
+  if (lineStart + kWindowLength <= text.length) {
+    std::uint32_t both = 0;
+    std::uint32_t value = 0;
+    const bool bothHex = decodeHexDigits<kBoth>(text.chars + lineStart + kTypeOffset, both);
+    const bool valueHex =
+        decodeHexDigits<kValueLength>(text.chars + lineStart + kValueOffset, value);
+    if (bothHex && valueHex) {
+      return {both >> (4 * kAddressLength), both & ((std::uint32_t{1} << (4 * kAddressLength)) - 1),
+              value};
+    }
   }
-  type = static_cast<std::uint32_t>(text.field<kTypeLength>(lineStart + kTypeOffset));
-  rawAddress = text.field<kAddressLength>(lineStart + kAddressOffset);
+  return {static_cast<std::uint32_t>(text.field<kTypeLength>(lineStart + kTypeOffset)),
+          text.field<kAddressLength>(lineStart + kAddressOffset),
+          static_cast<std::uint32_t>(text.field<kValueLength>(lineStart + kValueOffset))};
 }
 
 struct PendingRepeater {
@@ -103,12 +115,9 @@ void storeRun(CodeTable& table, ParseReport& report, std::uint32_t type, std::ui
 [[gnu::always_inline]] inline void parseCodeLine(const TextReader& text, std::size_t lineStart,
                                                  PendingRepeater& repeater, CodeTable& table,
                                                  ParseReport& report, CodeWindowReading& reading) {
-  std::uint32_t type = 0;
-  unsigned long rawAddress = 0;
-  readTypeAndAddress(text, lineStart, type, rawAddress);
+  const auto [type, rawAddress, value] = readCodeFields(text, lineStart);
   const std::uint32_t address =
       rawAddress >= kAddressLimit ? 0 : static_cast<std::uint32_t>(rawAddress);
-  const auto value = static_cast<std::uint32_t>(text.field<kValueLength>(lineStart + kValueOffset));
   reading.type = type;
   reading.rawAddress = static_cast<std::uint32_t>(rawAddress);
   reading.value = value;
