@@ -9,6 +9,11 @@
 
 #include "common/little_endian.h"
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#define ZEKUCODE_CODE_WINDOW_SSE2 1
+#include <emmintrin.h>
+#endif
+
 // The longest field of a code line: the address.
 inline constexpr std::size_t kLongestCodeField = 6;
 
@@ -63,6 +68,54 @@ template <std::size_t kLength>
   n = (n * 0x0001000000000001u) >> 32;
   value = static_cast<std::uint32_t>(n >> (4 * (8 - kLength)));
   return allHex;
+}
+
+// The numbers of a whole code window "TTAAAAAA,VVVV" (13 characters at `window`) when its twelve
+// field characters are all hex digits, whatever the character between the address and the
+// value; false, with the numbers meaningless, when any is not. With `sixteenReadable` (16 bytes
+// can be read at `window`) and SSE2 the window is checked and decoded in one 16-byte register;
+// otherwise as two words, decodeHexDigits<8> and <4>.
+[[gnu::always_inline]] inline bool decodeCodeWindow(const char* window, bool sixteenReadable,
+                                                    std::uint32_t& type, std::uint32_t& address,
+                                                    std::uint32_t& value) {
+#if defined(ZEKUCODE_CODE_WINDOW_SSE2)
+  if (sixteenReadable) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+    // The value's digits moved next to the address's, over the separator.
+    const __m128i firstEight = _mm_set_epi32(0, 0, -1, -1);
+    const __m128i digits = _mm_or_si128(_mm_and_si128(bytes, firstEight),
+                                        _mm_andnot_si128(firstEight, _mm_srli_si128(bytes, 1)));
+    // Signed comparisons: a byte of 0x80 or more lies below both ranges.
+    const __m128i lower = _mm_or_si128(digits, _mm_set1_epi8(0x20));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(digits, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(digits, _mm_set1_epi8('9' + 1)));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    if ((_mm_movemask_epi8(_mm_or_si128(digit, letter)) & 0x0FFF) != 0x0FFF) return false;
+    // Each digit's value; pairs of digits as bytes in 16-bit lanes; those bytes side by side:
+    // the type, the address's three bytes and the value's two, most significant first.
+    const __m128i nibbles = _mm_add_epi8(_mm_and_si128(digits, _mm_set1_epi8(0x0F)),
+                                         _mm_and_si128(letter, _mm_set1_epi8(9)));
+    const __m128i pairs =
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nibbles, 4), _mm_set1_epi16(0xF0)),
+                     _mm_srli_epi16(nibbles, 8));
+    const auto packed =
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(pairs, pairs)));
+    const std::uint32_t typeAndAddress = __builtin_bswap32(static_cast<std::uint32_t>(packed));
+    type = typeAndAddress >> 24;
+    address = typeAndAddress & 0xFFFFFF;
+    value = (packed >> 32 & 0xFF) << 8 | (packed >> 40 & 0xFF);
+    return true;
+  }
+#else
+  (void)sixteenReadable;
+#endif
+  std::uint32_t both = 0;
+  const bool bothHex = decodeHexDigits<8>(window, both);
+  const bool valueHex = decodeHexDigits<4>(window + 9, value);
+  type = both >> 24;
+  address = both & 0xFFFFFF;
+  return bothHex && valueHex;
 }
 
 // The same number as readCodeFieldAsText for the kLength characters at `chars`, for every

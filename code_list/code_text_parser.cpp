@@ -51,23 +51,19 @@ struct CodeFields {
   std::uint32_t value;
 };
 
-// The three fields of the window at `lineStart`. The type and the address, which lie side by
-// side, are decoded as one number with the value beside them and one test for all of them when
-// the window lies inside the text and all of them are hex digits; otherwise each field is read
-// on its own.
+// The three fields of the window at `lineStart`: decoded at once when the window lies inside
+// the text and all its field characters are hex digits, each read on its own otherwise.
 [[gnu::always_inline]] inline CodeFields readCodeFields(const TextReader& text,
                                                         std::size_t lineStart) {
-  static_assert(kAddressOffset == kTypeOffset + kTypeLength);
-  constexpr std::size_t kBoth = kTypeLength + kAddressLength;
+  static_assert(kTypeOffset == 0 && kAddressOffset == 2 && kValueOffset == 9 &&
+                kWindowLength == 13);
   if (lineStart + kWindowLength <= text.length) {
-    std::uint32_t both = 0;
-    std::uint32_t value = 0;
-    const bool bothHex = decodeHexDigits<kBoth>(text.chars + lineStart + kTypeOffset, both);
-    const bool valueHex =
-        decodeHexDigits<kValueLength>(text.chars + lineStart + kValueOffset, value);
-    if (bothHex && valueHex) {
-      return {both >> (4 * kAddressLength), both & ((std::uint32_t{1} << (4 * kAddressLength)) - 1),
-              value};
+    CodeFields fields{};
+    std::uint32_t address = 0;
+    if (decodeCodeWindow(text.chars + lineStart, lineStart + 16 <= text.length, fields.type,
+                         address, fields.value)) {
+      fields.rawAddress = address;
+      return fields;
     }
   }
   return {static_cast<std::uint32_t>(text.field<kTypeLength>(lineStart + kTypeOffset)),

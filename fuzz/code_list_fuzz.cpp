@@ -122,6 +122,24 @@ bool referenceParse(std::vector<CodeRecord>& kept, ParseReport& report) {
   return true;
 }
 
+// The whole-window decode takes exactly the windows whose twelve field characters are hex
+// digits, and reads their fields as the C library does.
+void checkWindowReader(const char* window, bool sixteenReadable) {
+  bool allHex = true;
+  for (std::size_t at = 0; at < 13; ++at) {
+    const char c = window[at];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (at != 8 && !hex) allHex = false;
+  }
+  std::uint32_t type = 0, address = 0, value = 0;
+  const bool decoded = decodeCodeWindow(window, sixteenReadable, type, address, value);
+  require(decoded == allHex);
+  if (!decoded) return;
+  require(type == readCodeFieldAsText(window, 2));
+  require(address == readCodeFieldAsText(window + 2, 6));
+  require(value == readCodeFieldAsText(window + 9, 4));
+}
+
 // The in-line field reader must read every field as the C library does, whatever its bytes.
 void checkFieldReaders(const std::uint8_t* data, std::size_t size) {
   const char* chars = reinterpret_cast<const char*>(data);
@@ -129,6 +147,7 @@ void checkFieldReaders(const std::uint8_t* data, std::size_t size) {
     if (at + 2 <= size) require(readCodeField<2>(chars + at) == readCodeFieldAsText(chars + at, 2));
     if (at + 4 <= size) require(readCodeField<4>(chars + at) == readCodeFieldAsText(chars + at, 4));
     if (at + 6 <= size) require(readCodeField<6>(chars + at) == readCodeFieldAsText(chars + at, 6));
+    if (at + 13 <= size) checkWindowReader(chars + at, at + 16 <= size);
   }
 }
 

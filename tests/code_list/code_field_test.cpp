@@ -108,6 +108,45 @@ TEST(CodeField, RunsOfTheCharactersThatMatter) {
   }
 }
 
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The whole-window decode, with 16 bytes readable and with 13 only, against the C library's
+// reading of each field: it decodes exactly the windows whose field characters are all hex
+// digits, to the same numbers, whatever follows the window.
+void expectSameWindowReading(const char* window) {
+  bool allHex = true;
+  for (std::size_t at = 0; at < 13; ++at) {
+    if (at != 8 && !isHexDigit(window[at])) allHex = false;
+  }
+  char readable[16] = {};
+  std::memcpy(readable, window, 13);
+  std::memcpy(readable + 13, "\xFFg0", 3);
+  for (const bool sixteenReadable : {false, true}) {
+    std::uint32_t type = 0, address = 0, value = 0;
+    const bool decoded = decodeCodeWindow(readable, sixteenReadable, type, address, value);
+    const std::string shown = "window \"" + std::string(window, 13) + "\"" +
+                              (sixteenReadable ? " with 16 bytes" : " with 13 bytes");
+    ASSERT_EQ(decoded, allHex) << shown;
+    if (!decoded) continue;
+    EXPECT_EQ(type, readCodeFieldAsText(window, 2)) << shown;
+    EXPECT_EQ(address, readCodeFieldAsText(window + 2, 6)) << shown;
+    EXPECT_EQ(value, readCodeFieldAsText(window + 9, 4)) << shown;
+  }
+}
+
+TEST(CodeField, WindowsWithEveryByteAtEveryPlace) {
+  const std::string window = "1F0a3C0B,9e7D";
+  for (std::size_t at = 0; at < window.size(); ++at) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      std::string changed = window;
+      changed[at] = static_cast<char>(byte);
+      expectSameWindowReading(changed.data());
+    }
+  }
+}
+
 TEST(CodeField, EveryFieldOfTheFuzzCorpus) {
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(ZEKUCODE_FUZZ_CORPUS_DIR)) {
@@ -118,6 +157,7 @@ TEST(CodeField, EveryFieldOfTheFuzzCorpus) {
       for (std::size_t length : {std::size_t{2}, std::size_t{4}, std::size_t{6}}) {
         if (at + length <= text.size()) expectSameReading(text.data() + at, length);
       }
+      if (at + 13 <= text.size()) expectSameWindowReading(text.data() + at);
     }
   }
   EXPECT_GT(files, 0u) << "no corpus in " << ZEKUCODE_FUZZ_CORPUS_DIR;
