@@ -97,7 +97,12 @@ void writeWords(Writer& out, const std::uint64_t* words, std::size_t count) {
 static_assert(std::endian::native == std::endian::little);
 
 bool readWords(Reader& in, std::uint64_t* words, std::size_t count) {
-  return in.raw(reinterpret_cast<std::uint8_t*>(words), count * sizeof *words);
+  const std::uint8_t* bytes = in.next(count * sizeof *words);
+  if (bytes == nullptr) return false;
+  // A word at a time: a block has at most four, too few to be worth a call to copy them.
+  for (std::size_t i = 0; i < count; ++i)
+    std::memcpy(words + i, bytes + i * sizeof *words, sizeof *words);
+  return true;
 }
 
 bool readHistory(Reader& in, std::size_t wordsPerBlock, unsigned bytes,
