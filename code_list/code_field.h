@@ -104,7 +104,7 @@ template <std::size_t kLength>
     const std::uint32_t typeAndAddress = __builtin_bswap32(static_cast<std::uint32_t>(packed));
     type = typeAndAddress >> 24;
     address = typeAndAddress & 0xFFFFFF;
-    value = (packed >> 32 & 0xFF) << 8 | (packed >> 40 & 0xFF);
+    value = static_cast<std::uint32_t>((packed >> 32 & 0xFF) << 8 | (packed >> 40 & 0xFF));
     return true;
   }
 #else
