@@ -232,7 +232,7 @@ void readUpTo(std::FILE* file, std::size_t count, std::vector<std::uint8_t>& byt
               std::uint32_t* checksum = nullptr) {
   // Straight into the vector, a piece at a time, so that a count larger than the file takes no
   // more memory than the file; a piece is small enough to stay in the cache for the checksum.
-  constexpr std::size_t kPiece = 1 << 18;
+  constexpr std::size_t kPiece = 1 << 20;
   std::size_t checked = bytes.size();
   while (count > 0) {
     const std::size_t want = count < kPiece ? count : kPiece;
