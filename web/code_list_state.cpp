@@ -104,3 +104,14 @@ std::string CodeListState::codeFile() const {
 std::string CodeListState::emulatorList(CheatListFormat format) const {
   return writeEmulatorList(list_, format).text;
 }
+
+std::vector<std::string> CodeListState::enabledCheatTexts() const {
+  std::vector<std::string> texts;
+  for (const Cheat& cheat : list_.cheats) {
+    if (!cheat.enabled) continue;
+    std::string text;
+    for (const std::string& line : cheat.codeLines) text += line + "\r\n";
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cheat_lists/cheat_list.h"
 
@@ -33,6 +34,9 @@ class CodeListState {
   // The list as RetroArch's or DuckStation's .cht, for "Export".
   std::string emulatorList(CheatListFormat format) const;
   const std::string& fileName() const { return fileName_; }
+  // The code lines of each cheat that is on, one text per cheat (lines ended by CR LF): what
+  // the restore on switch-off keeps its backups by.
+  std::vector<std::string> enabledCheatTexts() const;
 
  private:
   CheatList list_;

@@ -1,6 +1,7 @@
 // The console runs of the workbench over the console layer.
 #include "web/console_runs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "cli/argument_values.h"
 #include "cli/console_report.h"
 #include "cli/search_files.h"
+#include "code_list/code_interpreter.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
 #include "common/status_text.h"
@@ -325,18 +327,63 @@ RunOutcome runCandidateRefresh(const ConsoleRunSetting& setting, const std::stri
   return done({{"values", values}, {"blocksRead", blocks.count()}});
 }
 
+namespace {
+
+// Each cheat's codes applied alone to the blocks as read, the bytes they change noted, and
+// the image put back; then the whole text planned again, so that the run goes on as planned.
+void noteFirstApplications(const std::string& codeText, std::vector<FirstApplication>& cheats) {
+  const std::vector<std::uint8_t> asRead(appState.memoryImage,
+                                         appState.memoryImage + kMemoryImageSize);
+  for (FirstApplication& cheat : cheats) {
+    planCodeSet(cheat.codeText.c_str());
+    applyCodes();
+    cheat.changes.clear();
+    for (std::size_t offset = 0; offset < kMemoryImageSize; ++offset) {
+      if (appState.memoryImage[offset] != asRead[offset]) {
+        cheat.changes.push_back({static_cast<std::uint32_t>(kConsoleMemoryBase + offset),
+                                 asRead[offset], appState.memoryImage[offset]});
+      }
+    }
+    std::copy(asRead.begin(), asRead.end(), appState.memoryImage);
+  }
+  planCodeSet(codeText.c_str());
+}
+
+}  // namespace
+
 RunOutcome runCodeSetOfText(const ConsoleRunSetting& setting, const std::string& codeText,
-                            RunControl& control) {
+                            std::vector<FirstApplication>* firstApplications, RunControl& control) {
   RunEvents events(control);
   CodeSetPlan plan{};
   const ConsoleOutcome outcome = heldRun(setting, control, events, [&](HeldRun& run) {
     // Planned inside the hold: the parse fills appState's table and block map, which only
     // this thread's runs use.
     plan = planCodeSet(codeText.c_str());
-    return runPlannedCodeSet(run);
+    if (firstApplications == nullptr || firstApplications->empty()) return runPlannedCodeSet(run);
+    return runPlannedCodeSet(run, [&] {
+      noteFirstApplications(codeText, *firstApplications);
+      return true;
+    });
   });
   if (!outcome.ok()) return notDone("apply", outcome);
   return done({{"records", plan.records}, {"blocks", plan.blocks}});
+}
+
+RunOutcome runRestoreBytes(const ConsoleRunSetting& setting, const std::vector<ByteChange>& bytes,
+                           RunControl& control) {
+  BlockSet blocks;
+  for (const ByteChange& byte : bytes) blocks.set((byte.address - kConsoleMemoryBase) / kBlockSize);
+  if (blocks.none()) return done({{"bytes", 0}, {"blocks", 0}});
+  std::vector<std::uint8_t> image(kMemoryImageSize);
+  RunEvents events(control);
+  const ConsoleOutcome outcome = heldRun(setting, control, events, [&](HeldRun& run) {
+    const ConsoleOutcome read = readBlockSet(run, blocks, image);
+    if (!read.ok()) return read;
+    for (const ByteChange& byte : bytes) image[byte.address - kConsoleMemoryBase] = byte.before;
+    return writeBlockSetVerified(run, blocks, image);
+  });
+  if (!outcome.ok()) return notDone("restore", outcome);
+  return done({{"bytes", bytes.size()}, {"blocks", blocks.count()}});
 }
 
 RunOutcome runWatchPeriodOf(const ConsoleRunSetting& setting,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console_access/code_set_run.h"
 #include "memory_tools/block_range.h"
 #include "memory_tools/search_session.h"
 #include "web/run_queue.h"
@@ -55,10 +56,26 @@ RunOutcome runSearchUndo(const std::string& sessionPath, RunControl& control);
 RunOutcome runCandidateRefresh(const ConsoleRunSetting& setting, const std::string& sessionPath,
                                std::uint32_t limit, RunControl& control);
 
+// A cheat of a repeating CODE SET that has no backup yet: its code lines as a code text and,
+// once the run has read its blocks, every byte its codes alone change there (the console
+// address, the byte as read and as the codes leave it).
+struct FirstApplication {
+  std::string codeText;
+  std::vector<ByteChange> changes;
+};
+
 // CODE SET of the code text, as the window's CODE SET runs it on the same text:
-// {"records", "blocks"}; a failure in the CLI's words.
+// {"records", "blocks"}; a failure in the CLI's words. After the read pass, before the codes
+// are applied, each of `firstApplications` (may be null) gets its changes against the blocks
+// as read; they are only good when the run is done.
 RunOutcome runCodeSetOfText(const ConsoleRunSetting& setting, const std::string& codeText,
-                            RunControl& control);
+                            std::vector<FirstApplication>* firstApplications, RunControl& control);
+
+// Puts back `bytes` (each at its console address as `before`) with one verified write of the
+// blocks that hold them: the blocks are read, the bytes put in, and only those blocks written
+// and read back. {"bytes", "blocks"}; nothing to put back is done without a conversation.
+RunOutcome runRestoreBytes(const ConsoleRunSetting& setting, const std::vector<ByteChange>& bytes,
+                           RunControl& control);
 
 // One watch period: the entries' blocks read into `image` (kMemoryImageSize, kept between
 // periods), frozen values put back where they do not hold, only those blocks written and read

@@ -1,9 +1,12 @@
 // The API's routes and the embedded page's files.
 #include "web/workbench.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <system_error>
 
 #include "cli/argument_values.h"
@@ -129,7 +132,7 @@ struct Workbench::LoadedSearch {
 Workbench::Workbench(WorkbenchSetting setting)
     : setting_(std::move(setting)),
       portText_(setting_.portText),
-      repeat_(runs_, [this] { return submitApply(); }),
+      repeat_(runs_, [this] { return submitApply(true); }),
       watchRepeat_(runs_, [this] { return submitWatchPeriod(); }) {}
 
 Workbench::~Workbench() {
@@ -199,6 +202,7 @@ HttpReply Workbench::handleApi(const HttpRequestView& request) {
       {"codes/file", false, &Workbench::codesFile},
       {"codes/apply", true, &Workbench::codesApply},
       {"codes/repeat", true, &Workbench::codesRepeat},
+      {"codes/restore", true, &Workbench::codesRestore},
       {"watch/open", true, &Workbench::watchOpen},
       {"watch/file", false, &Workbench::watchFile},
       {"watch/every", true, &Workbench::watchEvery},
@@ -589,21 +593,67 @@ json Workbench::repeatJson() const {
   const RepeatedRun::Status status = repeat_.status();
   return {{"every", static_cast<double>(status.period.count()) / 1000},
           {"applied", status.applied},
-          {"lastResult", status.lastResult}};
+          {"lastResult", status.lastResult},
+          {"restoreOnSwitchOff", restoreOnSwitchOff_}};
 }
 
 HttpReply Workbench::codes(const HttpRequestView& request) {
   const std::lock_guard lock(mutex_);
+  std::optional<std::uint64_t> restoreRun;
   if (request.method == "POST") {
     json body;
     std::string error;
     if (!parseJsonObject(request.body, body, error)) return badRequest(error);
     if (!body.contains("cheats")) return badRequest("cheats: missing");
+    const std::vector<std::string> before = codes_.enabledCheatTexts();
     if (!codes_.replace(body["cheats"], error)) return badRequest(error);
+    const std::vector<std::string> after = codes_.enabledCheatTexts();
+    std::vector<std::string> switchedOff;
+    for (const std::string& text : before) {
+      if (std::find(after.begin(), after.end(), text) == after.end()) switchedOff.push_back(text);
+    }
+    restoreRun = submitRestore(switchedOff);
   }
   json value = codes_.toJson();
   value["repeat"] = repeatJson();
+  value["restoreRun"] = restoreRun ? snapshotJson(*runs_.find(*restoreRun)) : json(nullptr);
   return jsonReply(value);
+}
+
+std::optional<std::uint64_t> Workbench::submitRestore(const std::vector<std::string>& switchedOff) {
+  std::vector<std::string> kept;
+  for (const std::string& text : switchedOff) {
+    // Without the restore a cheat switched on again is backed up afresh.
+    if (!restoreOnSwitchOff_) backups_.erase(text);
+    if (restoreOnSwitchOff_ && repeat_.status().period.count() > 0) kept.push_back(text);
+  }
+  if (kept.empty()) return std::nullopt;
+  return runs_.submit(
+      "codes-restore",
+      [this, setting = ConsoleRunSetting{portText_, setting_.console}, kept](RunControl& control) {
+        std::vector<ByteChange> bytes;
+        {
+          const std::lock_guard lock(mutex_);
+          const std::vector<std::string> enabled = codes_.enabledCheatTexts();
+          // A byte that a cheat still on writes stays as that cheat has it.
+          std::set<std::uint32_t> taken;
+          for (const std::string& text : enabled) {
+            const auto backup = backups_.find(text);
+            if (backup == backups_.end()) continue;
+            for (const ByteChange& byte : backup->second) taken.insert(byte.address);
+          }
+          for (const std::string& text : kept) {
+            if (std::find(enabled.begin(), enabled.end(), text) != enabled.end()) continue;
+            const auto backup = backups_.find(text);
+            if (backup == backups_.end()) continue;
+            for (const ByteChange& byte : backup->second) {
+              if (taken.insert(byte.address).second) bytes.push_back(byte);
+            }
+            backups_.erase(backup);
+          }
+        }
+        return runRestoreBytes(setting, bytes, control);
+      });
 }
 
 HttpReply Workbench::codesOpen(const HttpRequestView& request) {
@@ -612,6 +662,8 @@ HttpReply Workbench::codesOpen(const HttpRequestView& request) {
   const std::lock_guard lock(mutex_);
   const std::string summary =
       codes_.open(request.body, name == query.end() ? std::string() : name->second);
+  // The opened list's cheats have not been applied yet.
+  backups_.clear();
   json value = codes_.toJson();
   value["summary"] = summary;
   return jsonReply(value);
@@ -645,19 +697,35 @@ HttpReply Workbench::codesFile(const HttpRequestView& request) {
   return reply;
 }
 
-std::uint64_t Workbench::submitApply() {
-  std::string text;
-  {
-    const std::lock_guard lock(mutex_);
-    text = codes_.codeFile();
+std::uint64_t Workbench::submitApply(bool repeating) {
+  // Queued under the lock, so that a switch-off's restore queues before or after this run
+  // exactly as its list is before or after the switch.
+  const std::lock_guard lock(mutex_);
+  auto firstApplications = std::make_shared<std::vector<FirstApplication>>();
+  if (repeating) {
+    for (std::string& cheat : codes_.enabledCheatTexts()) {
+      if (backups_.count(cheat) == 0) firstApplications->push_back({std::move(cheat), {}});
+    }
   }
-  return runs_.submit("codes-apply", [setting = runSetting(), text](RunControl& control) {
-    return runCodeSetOfText(setting, text, control);
-  });
+  return runs_.submit(
+      "codes-apply", [this, setting = ConsoleRunSetting{portText_, setting_.console},
+                      text = codes_.codeFile(), firstApplications](RunControl& control) {
+        RunOutcome outcome = runCodeSetOfText(setting, text, firstApplications.get(), control);
+        if (outcome.state == RunState::Done && !firstApplications->empty()) {
+          const std::lock_guard recording(mutex_);
+          // The repeat may have been stopped meanwhile, and its backups dropped with it.
+          if (repeat_.status().period.count() > 0) {
+            for (FirstApplication& cheat : *firstApplications) {
+              backups_.emplace(std::move(cheat.codeText), std::move(cheat.changes));
+            }
+          }
+        }
+        return outcome;
+      });
 }
 
 HttpReply Workbench::codesApply(const HttpRequestView&) {
-  return jsonReply(snapshotJson(*runs_.find(submitApply())), 202);
+  return jsonReply(snapshotJson(*runs_.find(submitApply(false))), 202);
 }
 
 HttpReply Workbench::codesRepeat(const HttpRequestView& request) {
@@ -665,6 +733,21 @@ HttpReply Workbench::codesRepeat(const HttpRequestView& request) {
   std::string error;
   if (!readRepeatPeriod(request.body, period, error)) return badRequest(error);
   repeat_.repeatEvery(period);
+  const std::lock_guard lock(mutex_);
+  // The backups belong to one repeating: stopped, the memory is the cheats' now.
+  if (period.count() == 0) backups_.clear();
+  return jsonReply(repeatJson());
+}
+
+HttpReply Workbench::codesRestore(const HttpRequestView& request) {
+  json body;
+  std::string error;
+  bool restore = false;
+  if (!parseJsonObject(request.body, body, error)) return badRequest(error);
+  if (!body.contains("restore")) return badRequest("restore: missing");
+  if (!readBoolField(body, "restore", false, restore, error)) return badRequest(error);
+  const std::lock_guard lock(mutex_);
+  restoreOnSwitchOff_ = restore;
   return jsonReply(repeatJson());
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
@@ -67,7 +68,14 @@ class Workbench {
   HttpReply codesFile(const HttpRequestView& request);
   HttpReply codesApply(const HttpRequestView& request);
   HttpReply codesRepeat(const HttpRequestView& request);
-  std::uint64_t submitApply();
+  HttpReply codesRestore(const HttpRequestView& request);
+  // Queues a codes-apply run of the list as it is now; a repeating one first notes, for each
+  // cheat that is on and has no backup yet, the bytes it changes in the blocks as read.
+  std::uint64_t submitApply(bool repeating);
+  // Queues the putting back of the cheats switched off (by their texts), when the restore on
+  // switch-off is set; the bytes are chosen when the run starts, after every apply before it.
+  // Holds mutex_. Null when nothing is queued.
+  std::optional<std::uint64_t> submitRestore(const std::vector<std::string>& switchedOff);
   HttpReply watch(const HttpRequestView& request);
   HttpReply watchOpen(const HttpRequestView& request);
   HttpReply watchFile(const HttpRequestView& request);
@@ -81,6 +89,10 @@ class Workbench {
   std::mutex mutex_;  // the members below
   std::string portText_;
   CodeListState codes_;
+  bool restoreOnSwitchOff_ = false;
+  // Per cheat that is on (by its text), the bytes it changed as they were before its first
+  // application in the repeating run; kept while the repeat goes.
+  std::map<std::string, std::vector<ByteChange>> backups_;
   RunQueue runs_;
   RepeatedRun repeat_;
   WatchState watch_;

@@ -297,6 +297,71 @@ TEST_F(WorkbenchBesideCli, RepeatKeepsApplyingAndGoesOnAfterAFailedRun) {
   EXPECT_EQ(web->post("/api/v1/codes/repeat", R"({"every":"0.01"})").status, 400);
 }
 
+// Switching a cheat off while repeating, with "restore on switch-off" set, puts back the bytes
+// it changed as they were before its first application, but for a byte another cheat that is
+// still on writes too; without it they stay as the cheat left them.
+TEST_F(WorkbenchBesideCli, SwitchOffWhileRepeatingPutsTheCheatsBytesBackWhenAsked) {
+  const std::string before = patternMemory();
+  auto byteAt = [&](std::size_t offset) {
+    return static_cast<unsigned char>(readFile(dir.file("web.bin"))[offset]);
+  };
+  auto list = [](bool lives, bool ammo) {
+    return json{
+        {"cheats",
+         json::array({{{"name", "lives"}, {"enabled", lives}, {"lines", {"301F1234,0009"}}},
+                      {{"name", "ammo"}, {"enabled", ammo}, {"lines", {"801F2000,1234"}}},
+                      {{"name", "shield"}, {"enabled", true}, {"lines", {"301F2001,0077"}}}})}}
+        .dump();
+  };
+  EXPECT_EQ(web->post("/api/v1/codes/restore", R"({"restore":"yes"})").status, 400);
+  EXPECT_EQ(web->post("/api/v1/codes/restore", "{}").status, 400);
+  for (const bool restore : {true, false}) {
+    SCOPED_TRACE(restore ? "restore on" : "restore off");
+    writeFile(dir.file("web.bin"), before);
+    const HttpAnswer set = web->post("/api/v1/codes/restore", json{{"restore", restore}}.dump());
+    ASSERT_EQ(set.status, 200);
+    EXPECT_EQ(json::parse(set.body)["restoreOnSwitchOff"], restore);
+    ASSERT_EQ(web->post("/api/v1/codes", list(true, true)).status, 200);
+    ASSERT_EQ(web->post("/api/v1/codes/repeat", R"({"every":"0.1"})").status, 200);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          return byteAt(0x1F1234) == 0x09 && byteAt(0x1F2000) == 0x34 && byteAt(0x1F2001) == 0x77;
+        },
+        std::chrono::seconds(30)));
+
+    const json lifeOff = json::parse(web->post("/api/v1/codes", list(false, true)).body);
+    if (restore) {
+      ASSERT_TRUE(lifeOff["restoreRun"].is_object()) << lifeOff.dump();
+      const json run = web->waitForRun(lifeOff["restoreRun"]["id"].get<std::uint64_t>());
+      EXPECT_EQ(run["state"], "done") << run.dump();
+      EXPECT_EQ(run["kind"], "codes-restore");
+      EXPECT_EQ(run["result"], json({{"bytes", 1}, {"blocks", 1}}));
+    } else {
+      EXPECT_TRUE(lifeOff["restoreRun"].is_null()) << lifeOff.dump();
+    }
+    // A few periods later the other cheats still hold, and the switched-off one stays put.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(byteAt(0x1F1234), restore ? static_cast<unsigned char>(before[0x1F1234]) : 0x09);
+    EXPECT_EQ(byteAt(0x1F2000), 0x34);
+
+    const json ammoOff = json::parse(web->post("/api/v1/codes", list(false, false)).body);
+    if (restore) {
+      // Only the ammo's low byte: the shield, still on, writes the high one.
+      const json run = web->waitForRun(ammoOff["restoreRun"]["id"].get<std::uint64_t>());
+      EXPECT_EQ(run["result"], json({{"bytes", 1}, {"blocks", 1}})) << run.dump();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(byteAt(0x1F2000), restore ? static_cast<unsigned char>(before[0x1F2000]) : 0x34);
+    // The shield, still on, keeps the byte it shares with the ammo.
+    EXPECT_EQ(byteAt(0x1F2001), 0x77);
+    EXPECT_EQ(byteAt(0x1F1234), restore ? static_cast<unsigned char>(before[0x1F1234]) : 0x09);
+
+    ASSERT_EQ(web->post("/api/v1/codes/repeat", R"({"every":null})").status, 200);
+    ASSERT_TRUE(waitUntil([&] { return web->get("/api/v1/runs/current").body == "null"; },
+                          std::chrono::seconds(30)));
+  }
+}
+
 // Watch periods through the page read only the entries' blocks and write only where a frozen
 // value does not hold: with every frozen value holding, a period is 2 + 2,804 accesses a
 // block, as watch --list's, and has no write conversation.
