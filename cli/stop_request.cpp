@@ -20,10 +20,39 @@ bool stopRequested() {
 
 #ifdef _WIN32
 
+// The console's events as the stop's "signal" numbers, past the runtime's own.
+constexpr int kConsoleClose = 0x100 + CTRL_CLOSE_EVENT;
+constexpr int kLogoff = 0x100 + CTRL_LOGOFF_EVENT;
+constexpr int kShutdown = 0x100 + CTRL_SHUTDOWN_EVENT;
+
 void onStopSignal(int signalNumber) {
-  stopSignal = signalNumber;
+  if (stopSignal == 0) stopSignal = signalNumber;
   // The Windows runtime puts the default action back before it calls a handler.
   std::signal(signalNumber, onStopSignal);
+}
+
+// Every console event, on a thread of its own that Windows starts for it. Ctrl+C and
+// Ctrl+Break only request the stop. On closing the console window, logging off or shutting
+// down, Windows ends the process as soon as this returns (or after a few seconds at most), so
+// it never returns: the run stops between conversations, the port is given back and the
+// files are saved, and the program's own exit then ends this thread with the process.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      onStopSignal(SIGINT);
+      return TRUE;
+    case CTRL_BREAK_EVENT:
+      onStopSignal(SIGBREAK);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      if (stopSignal == 0) stopSignal = static_cast<std::sig_atomic_t>(0x100 + event);
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 #else
@@ -52,9 +81,9 @@ void onAlarm(int) {}
 #ifdef _WIN32
 
 void catchStopSignals() {
-  std::signal(SIGINT, onStopSignal);
+  // The console's events come through the handler alone; SIGTERM only from raise().
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   std::signal(SIGTERM, onStopSignal);
-  std::signal(SIGBREAK, onStopSignal);
 }
 
 void catchBrokenPipe() {}
@@ -156,7 +185,16 @@ const char* stopSignalName() {
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
-#ifndef _WIN32
+#ifdef _WIN32
+    case SIGBREAK:
+      return "Ctrl-Break";
+    case kConsoleClose:
+      return "the console window's closing";
+    case kLogoff:
+      return "the user's logging off";
+    case kShutdown:
+      return "the system's shutdown";
+#else
     case SIGHUP:
       return "SIGHUP";
     case SIGQUIT:

@@ -6,8 +6,10 @@
 
 #include <chrono>
 
-// From here on the stop signals (Ctrl+C and Ctrl+Break on Windows) only request a stop. On
-// POSIX they stay blocked except inside waitForStopOrDeadline.
+// From here on the stop signals only request a stop. On POSIX they stay blocked except inside
+// waitForStopOrDeadline. On Windows the console's events do the same: Ctrl+C and Ctrl+Break;
+// and closing the console window, logging off or shutting down, whose handler then holds
+// Windows back (it allows a few seconds) until the program has ended its run and exits.
 void catchStopSignals();
 
 // From here on SIGPIPE only marks the pipe as broken (POSIX; nothing on Windows, which has no
