@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The workbench in headless Chromium, driven through chromedriver: the Adapter, Search and
-Memory parts used as a player would, checked against the memory file, with a screenshot of each
+"""The workbench in headless Chromium, driven through chromedriver: the Adapter, Codes, Search,
+Watch and Memory parts used as a player would, checked against the memory file, with a screenshot of each
 part, no error in the browser's console, and the first load's size and timing printed.
 
 usage: browser_test.py CLI OUT_DIR        (exit 77: no chromium, chromedriver or selenium)
@@ -180,7 +180,37 @@ try:
     expected[0x1F1300:0x1F1304] = bytes([0x7F, 0x96, 0x98, 0x00])
     if after != bytes(expected):
         fail("apply once changed other bytes than the switched-on cheats write")
+
+    # Repeating with "restore on switch-off": the game has changed lives and money since;
+    # Lives switched off gets the game's value back, Money switched off with the box cleared
+    # keeps the cheat's.
+    play("301F1234,0003\r\n801F1300,1111\r\n")
+    driver.find_element(By.ID, "codes-restore").click()
+    wait.until(lambda d: d.find_element(By.ID, "codes-restore").is_selected())
+    every = driver.find_element(By.ID, "codes-every")
+    every.clear()
+    every.send_keys("0.2")
+    driver.find_element(By.ID, "codes-repeat").click()
+    try:
+        wait.until(lambda d: memory_byte(0x801F1234) == 9 and memory_byte(0x801F1300) == 0x7F)
+    except Exception:
+        fail("the repeat did not apply the cheats")
     shot("codes")
+    switch(0)  # Lives off: put back
+    try:
+        wait.until(lambda d: memory_byte(0x801F1234) == 3)
+    except Exception:
+        fail("Lives switched off with the restore kept %d" % memory_byte(0x801F1234))
+    driver.find_element(By.ID, "codes-restore").click()
+    wait.until(lambda d: not d.find_element(By.ID, "codes-restore").is_selected())
+    switch(2)  # Money off: stays
+    time.sleep(0.8)
+    if memory_byte(0x801F1234) != 3 or memory_byte(0x801F1300) != 0x7F:
+        fail("after the switch-offs lives is %d and money's low byte %02X"
+             % (memory_byte(0x801F1234), memory_byte(0x801F1300)))
+    driver.find_element(By.ID, "codes-repeat").click()
+    wait.until(lambda d: not d.find_element(By.ID, "codes-repeat").is_selected())
+    time.sleep(0.5)
     # The game goes on from here as it was.
     play("301F1234,0003\r\n")
 

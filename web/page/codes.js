@@ -59,6 +59,7 @@ function render(list) {
 function showRepeat(repeat) {
   if (!repeat) return;
   field('codes-repeat').checked = repeat.every > 0;
+  field('codes-restore').checked = repeat.restoreOnSwitchOff;
   field('codes-repeat-status').textContent = repeat.every > 0
     ? `applied ${repeat.applied} times` + (repeat.lastResult ? `, last: ${repeat.lastResult}` : '')
     : '';
@@ -66,9 +67,12 @@ function showRepeat(repeat) {
 
 async function send() {
   try {
-    render(await api('POST', 'codes', {
+    const list = await api('POST', 'codes', {
       cheats: cheats.map((c) => ({ name: c.name, group: c.group || '', enabled: c.enabled, lines: c.lines })),
-    }));
+    });
+    render(list);
+    // A switch-off's restore is a run of its own; it shows in the progress line like any.
+    if (list.restoreRun) field('codes-repeat-status').textContent += ', putting back a switched-off cheat\'s bytes';
     showProblem(null);
   } catch (error) { showProblem(error); }
 }
@@ -119,6 +123,12 @@ export async function setUpCodes() {
         { every: event.target.checked ? field('codes-every').value : null }));
       showProblem(null);
     } catch (error) { event.target.checked = false; showProblem(error); }
+  });
+  field('codes-restore').addEventListener('change', async (event) => {
+    try {
+      showRepeat(await api('POST', 'codes/restore', { restore: event.target.checked }));
+      showProblem(null);
+    } catch (error) { event.target.checked = !event.target.checked; showProblem(error); }
   });
   field('codes-save').addEventListener('click', () => download('code', 'codes.cod'));
   field('codes-export-retroarch').addEventListener('click', () => download('retroarch', 'codes.cht'));
