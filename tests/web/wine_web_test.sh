@@ -51,3 +51,26 @@ case "$url" in
 esac
 echo "wine_web_test: zekucode-cli.exe serves $url"
 /usr/bin/python3 "$here/api_walk.py" "$url" ram.bin wine "$bin/zekucode-cli.exe"
+
+# Ctrl-C reaches the program as the console's CTRL_C_EVENT (Wine turns SIGINT into it) through
+# the handler that takes the window's closing too: the workbench ends between conversations,
+# says why, exits 0 and gives the port back.
+kill -INT "$server"
+status=0
+wait "$server" || status=$?
+server=
+if [ "$status" -ne 0 ] || ! grep -q 'web: stopped by SIGINT' web.err; then
+  echo "wine_web_test: Ctrl-C ended zekucode-cli.exe web with status $status:" >&2
+  cat web.err >&2
+  exit 1
+fi
+port=${url#http://127.0.0.1:}
+port=${port%%/*}
+# SO_REUSEADDR lets the closed connections' TIME_WAIT be; a listener would still hold it.
+/usr/bin/python3 -c '
+import socket, sys
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))
+s.listen()' "$port"
+echo "wine_web_test: Ctrl-C ended it (status 0), port $port given back"
