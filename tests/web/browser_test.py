@@ -15,6 +15,7 @@ import time
 
 try:
     from selenium import webdriver
+    from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
@@ -89,7 +90,9 @@ if hasattr(os, "geteuid") and os.geteuid() == 0:
     options.add_argument("--no-sandbox")
 options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
 driver = webdriver.Chrome(service=Service(DRIVER), options=options)
-wait = WebDriverWait(driver, 30)
+# The tables are drawn anew on each refresh: a row found just before one is stale, and the
+# next look finds the new one.
+wait = WebDriverWait(driver, 30, ignored_exceptions=[StaleElementReferenceException])
 errors = []
 
 
