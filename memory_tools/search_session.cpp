@@ -267,19 +267,21 @@ std::optional<SearchSession> SearchSession::fromParts(Parts parts, std::string& 
 
   std::vector<std::uint64_t> inRange(words, 0);
   setRangeBits(inRange, bytes, parts.rangeOffset, parts.rangeLength);
-  // Walking back from the newest step, the candidates before each step are those after it
-  // and those it removed; what it removed or overwrote must fit that.
-  std::vector<std::uint64_t> state = parts.candidates;
   const auto outsideRange = [&](std::size_t word, std::uint64_t bits) {
     return (bits & ~inRange[word]) != 0;
   };
   for (std::size_t word = 0; word < words; ++word) {
-    if (outsideRange(word, state[word])) {
+    if (outsideRange(word, parts.candidates[word])) {
       error = "candidates outside the range";
       return std::nullopt;
     }
   }
   const std::size_t wordsPerBlock = kBlockSize / bytes / 64;
+  // Walking back from the newest step, the candidates before each step are those after it
+  // and those it removed; what it removed or overwrote must fit that. The candidates are
+  // copied for it only when there are steps.
+  std::vector<std::uint64_t> state;
+  if (!parts.history.empty()) state = parts.candidates;
   for (auto record = parts.history.rbegin(); record != parts.history.rend(); ++record) {
     std::size_t overwritten = 0;
     int previousBlock = -1;
