@@ -58,6 +58,10 @@ struct CommandReading {
   // The run writes its data to standard output (an OUT of "-"), where a trace of "-" would
   // mix with it.
   bool writesStandardOutput = false;
+
+  // Declares a file the run writes, named for the messages ("dump's output"): "-" is
+  // standard output, anything else joins outputs.
+  void addOutput(const char* what, const char* path);
 };
 
 // Words an operand of a command may be, for the shell's completion: the operand after the

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/cli_command.h"
+#include "cli/standard_streams.h"
 
 extern const CliCommand kParseCommand;
 extern const CliCommand kSetCommand;
@@ -42,4 +43,12 @@ const CliCommand* findCliCommand(const char* name) {
     if (std::strcmp(command->name, name) == 0) return command;
   }
   return nullptr;
+}
+
+void CommandReading::addOutput(const char* what, const char* path) {
+  if (isStandardStream(path)) {
+    writesStandardOutput = true;
+  } else {
+    outputs.push_back({what, path});
+  }
 }

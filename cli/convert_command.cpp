@@ -46,11 +46,7 @@ bool readConvert(const ReadArguments& arguments, CommandReading& reading, std::s
   if (!expectOperands("convert", arguments, 2, "needs FILE OUT", error)) return false;
   const char* path = arguments.operands[0];
   const char* outPath = arguments.operands[1];
-  if (isStandardStream(outPath)) {
-    reading.writesStandardOutput = true;
-  } else {
-    reading.outputs.push_back({"convert's output", outPath});
-  }
+  reading.addOutput("convert's output", outPath);
   reading.run = [path, outPath](CommandContext&) { return runConvert(path, outPath); };
   return true;
 }

@@ -53,11 +53,7 @@ bool readDump(const ReadArguments& arguments, CommandReading& reading, std::stri
   DumpArguments dump;
   if (!readConsoleRange("dump", operands[0], operands[1], dump.range, error)) return false;
   dump.output = operands[2];
-  if (isStandardStream(dump.output)) {
-    reading.writesStandardOutput = true;
-  } else {
-    reading.outputs.push_back({"dump's output", dump.output});
-  }
+  reading.addOutput("dump's output", dump.output);
   reading.run = [dump](CommandContext& context) { return runDump(dump, context); };
   return true;
 }

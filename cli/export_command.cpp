@@ -70,11 +70,7 @@ bool readExport(const ReadArguments& read, CommandReading& reading, std::string&
     error = "export: missing --to FORMAT";
     return false;
   }
-  if (isStandardStream(arguments.output)) {
-    reading.writesStandardOutput = true;
-  } else {
-    reading.outputs.push_back({"export's output", arguments.output});
-  }
+  reading.addOutput("export's output", arguments.output);
   reading.run = [arguments](CommandContext&) { return runExport(arguments); };
   return true;
 }

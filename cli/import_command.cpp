@@ -73,11 +73,7 @@ bool readImport(const ReadArguments& read, CommandReading& reading, std::string&
       return false;
     }
   }
-  if (isStandardStream(arguments.output)) {
-    reading.writesStandardOutput = true;
-  } else {
-    reading.outputs.push_back({"import's output", arguments.output});
-  }
+  reading.addOutput("import's output", arguments.output);
   reading.run = [arguments](CommandContext&) { return runImport(arguments); };
   return true;
 }

@@ -156,17 +156,12 @@ bool readSet(const ReadArguments& arguments, CommandReading& reading, std::strin
     if (option.id == kDryRun) set.dryRun = true;
     if (option.id == kBackup) {
       set.backupFile = option.value;
-      if (isStandardStream(set.backupFile)) {
-        reading.writesStandardOutput = true;
-      } else {
-        reading.outputs.push_back({"set's backup", set.backupFile});
-      }
+      reading.addOutput("set's backup", set.backupFile);
     }
   }
   if (!expectOperands("set", arguments, 1, "missing code FILE", error)) return false;
   set.codeFile = arguments.operands[0];
-  if (std::strcmp(set.codeFile, "-") != 0)
-    reading.inputs.push_back({"the code file", set.codeFile});
+  if (!isStandardStream(set.codeFile)) reading.inputs.push_back({"the code file", set.codeFile});
   if (set.dryRun && (set.everyMilliseconds != 0 || set.backupFile != nullptr || set.verify)) {
     error =
         "set: -n writes nothing, so there is nothing to repeat (--every), keep (--backup) "

@@ -16,6 +16,7 @@
 #include "cli/console_report.h"
 #include "cli/hex_view.h"
 #include "cli/repeated_runs.h"
+#include "cli/standard_streams.h"
 #include "cli/stop_request.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
@@ -49,7 +50,7 @@ struct WatchArguments {
 
 // The file's text, or nullopt after a message with the exit status to end with.
 std::optional<std::string> readWatchListText(const char* path, int& status) {
-  const bool fromStdin = std::strcmp(path, "-") == 0;
+  const bool fromStdin = isStandardStream(path);
   std::FILE* file = fromStdin ? stdin : std::fopen(path, "rb");
   if (file == nullptr) {
     message("watch: cannot read watch list %s: %s", path, std::strerror(errno));
@@ -83,16 +84,16 @@ std::optional<std::string> readWatchListText(const char* path, int& status) {
 std::optional<std::vector<WatchEntry>> loadWatchList(const char* path, int& status) {
   const std::optional<std::string> text = readWatchListText(path, status);
   if (!text) return std::nullopt;
-  const char* shownPath = std::strcmp(path, "-") == 0 ? "standard input" : path;
+  const std::string shownPath = inputName(path);
   WatchListProblem problem;
   std::optional<std::vector<WatchEntry>> entries = readWatchList(*text, problem);
   if (!entries) {
-    message("watch: %s:%u: %s", shownPath, problem.line, problem.message.c_str());
+    message("watch: %s:%u: %s", shownPath.c_str(), problem.line, problem.message.c_str());
     status = kExitDataError;
     return std::nullopt;
   }
   if (entries->empty()) {
-    message("watch: %s holds no entry (ADDRESS SIZE NAME, one a line)", shownPath);
+    message("watch: %s holds no entry (ADDRESS SIZE NAME, one a line)", shownPath.c_str());
     status = kExitDataError;
     return std::nullopt;
   }
