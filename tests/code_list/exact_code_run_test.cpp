@@ -1,0 +1,341 @@
+// Byte-exact run: which bytes the codes read, what the run writes, and a differential test
+// against the whole-block CODE SET (parse, marked blocks, applyCodes) over generated lists.
+#include "code_list/exact_code_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "code_list/code_interpreter.h"
+#include "code_list/code_text_parser.h"
+#include "code_list/record_run.h"
+#include "common/app_state.h"
+
+namespace {
+
+using Records = std::vector<CodeRecord>;
+using Offsets = std::vector<std::uint32_t>;
+
+struct ReadCase {
+  const char* name;
+  Records records;
+  Offsets read;
+};
+
+const std::vector<ReadCase> kReadCases = {
+    {"plain writes read nothing", {{0x30, 0x1000, 0x11}, {0x80, 0x1003, 0x2222}}, {}},
+    {"a byte comparison reads its byte", {{0xE0, 0x1001, 0x12}}, {0x1001}},
+    {"a word comparison at an odd address reads the word",
+     {{0xD2, 0x1001, 0x12}},
+     {0x1000, 0x1001}},
+    {"AND and OR read what they change",
+     {{0x31, 0x1000, 0x0F}, {0x32, 0x1005, 0x01}, {0x81, 0x2001, 0x00FF}, {0x82, 0x2004, 0x1}},
+     {0x1000, 0x1005, 0x2000, 0x2001, 0x2004, 0x2005}},
+    {"a comparison after a write sees the write",
+     {{0x80, 0x2000, 0x1111}, {0xD0, 0x2000, 0x1111}, {0x30, 0x3000, 0x77}},
+     {}},
+    {"a byte write covers half a word comparison",
+     {{0x30, 0x2000, 0x11}, {0xD0, 0x2001, 0x1111}},
+     {0x2001}},
+    {"an AND after a write of the same byte reads nothing",
+     {{0x30, 0x2000, 0x11}, {0x31, 0x2000, 0x01}},
+     {}},
+    {"a guarded write leaves its byte to be read",
+     {{0xE0, 0x1000, 0x01}, {0x30, 0x2000, 0x11}, {0xE0, 0x2000, 0x11}},
+     {0x1000, 0x2000}},
+    {"a write guarded by a chain of comparisons",
+     {{0xE0, 0x1000, 1}, {0xE0, 0x1001, 2}, {0x30, 0x2000, 0x11}, {0xE3, 0x2000, 0}},
+     {0x1000, 0x1001, 0x2000}},
+    {"a write after the guarded record is sure again",
+     {{0xE0, 0x1000, 1}, {0x30, 0x3000, 0x22}, {0x30, 0x2000, 0x11}, {0xE0, 0x2000, 0x11}},
+     {0x1000}},
+    {"a comparison before the write reads the byte as it was",
+     {{0xE0, 0x2000, 0x11}, {0x32, 0x4000, 0x80}, {0x30, 0x2000, 0x11}, {0xE0, 0x2000, 0x11}},
+     {0x2000, 0x4000}},
+    {"other types and records outside the image read nothing",
+     {{0x50, 0x1000, 1}, {0x33, 0x1000, 1}, {0xE0, 0x200000, 1}, {0x31, 0xFFFFFFFF, 1}},
+     {}},
+};
+
+TEST(ExactCodeRun, ReadsOnlyWhatComparisonsAndMasksLookAtBeforeAnySureWrite) {
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(bytesCodesRead(c.records), c.read);
+  }
+}
+
+struct RunCase {
+  const char* name;
+  std::vector<ImageByte> memory;  // the bytes the run reads
+  Records records;
+  std::vector<ImageByte> writes;
+};
+
+const std::vector<RunCase> kRunCases = {
+    {"plain writes are written even when they put the byte as it was",
+     {{0x1000, 0x11}},
+     {{0xE0, 0x1000, 0x11}, {0x30, 0x1000, 0x11}, {0x80, 0x2001, 0xABCD}},
+     {{0x1000, 0x11}, {0x2000, 0xCD}, {0x2001, 0xAB}}},
+    {"an AND or OR is written only where it changes the byte",
+     {{0x1000, 0x0F}, {0x1001, 0xF0}, {0x2000, 0x01}},
+     {{0x81, 0x1000, 0x0F0F}, {0x32, 0x2000, 0x01}},
+     {{0x1001, 0x00}}},
+    {"a comparison sees an earlier write",
+     {},
+     {{0x80, 0x2000, 0x1111}, {0xD0, 0x2000, 0x1111}, {0x30, 0x3000, 0x77}},
+     {{0x2000, 0x11}, {0x2001, 0x11}, {0x3000, 0x77}}},
+    {"a failed comparison skips the write",
+     {{0x2000, 0x10}},
+     {{0xE0, 0x2000, 0x11}, {0x30, 0x3000, 0x77}, {0x30, 0x3001, 0x88}},
+     {{0x3001, 0x88}}},
+    {"overlapping writes leave the last value",
+     {},
+     {{0x80, 0x2000, 0x1111}, {0x30, 0x2001, 0x22}, {0x80, 0x2001, 0x3344}},
+     {{0x2000, 0x44}, {0x2001, 0x33}}},
+    {"an AND that undoes an OR writes nothing",
+     {{0x2000, 0x01}},
+     {{0x32, 0x2000, 0x80}, {0x31, 0x2000, 0x7F}},
+     {}},
+};
+
+TEST(ExactCodeRun, WritesWhatTheCodesPutAndWhatMasksChange) {
+  for (const RunCase& c : kRunCases) {
+    SCOPED_TRACE(c.name);
+    const ExactRun run = runCodesExact(c.records, c.memory);
+    EXPECT_EQ(run.writes, c.writes);
+    EXPECT_EQ(run.unknownLooks, 0u);
+  }
+}
+
+TEST(ExactCodeRun, CountsALookAtAByteItWasNotGiven) {
+  // The run must not make up a byte it was not given; it says so instead.
+  const Records records = {{0xE0, 0x2000, 0x00}, {0x30, 0x3000, 0x77}};
+  EXPECT_EQ(runCodesExact(records, {}).unknownLooks, 1u);
+}
+
+// ---- Differential test against CODE SET ----
+
+// Addresses fall in a few blocks of a small area, so that codes overlap, compare bytes that
+// others wrote and repeaters cross block edges; some go to the image's first and last block.
+constexpr std::uint32_t kArea = 0x1F1200;
+constexpr std::uint32_t kAreaLength = 0x400;
+
+class CodeListGenerator {
+ public:
+  explicit CodeListGenerator(std::uint32_t seed) : random_(seed) {}
+
+  // Console memory in the area (and the edge blocks) with values that comparisons may hit.
+  void fillMemory(std::uint8_t* image) {
+    static const std::uint8_t kCommon[] = {0x00, 0x01, 0x12, 0x34, 0x7F, 0x80, 0xFF};
+    const auto fill = [&](std::uint32_t from, std::uint32_t length) {
+      for (std::uint32_t i = 0; i < length; ++i) {
+        image[from + i] =
+            chance(3) ? kCommon[pick(sizeof kCommon)] : static_cast<std::uint8_t>(pick(256));
+      }
+    };
+    fill(kArea - 0x100, kAreaLength + 0x200);
+    fill(0, 0x100);
+    fill(kMemoryImageSize - 0x100, 0x100);
+  }
+
+  // A code text of up to 24 lines: every acting type, other types, repeaters, comment lines.
+  std::string codeText(const std::uint8_t* image) {
+    std::string text;
+    const std::uint32_t lines = 1 + pick(24);
+    for (std::uint32_t line = 0; line < lines; ++line) {
+      if (chance(12)) {
+        text += "#comment line here\r\n";
+        continue;
+      }
+      if (chance(6)) {
+        text += repeaterLine();
+        continue;
+      }
+      text += codeLine(image);
+    }
+    return text;
+  }
+
+ private:
+  std::uint32_t pick(std::uint32_t below) { return static_cast<std::uint32_t>(random_() % below); }
+  bool chance(std::uint32_t oneIn) { return pick(oneIn) == 0; }
+
+  std::uint32_t address() {
+    if (!used_.empty() && chance(2)) return used_[pick(static_cast<std::uint32_t>(used_.size()))];
+    if (chance(20)) return pick(0x100);
+    if (chance(20)) return static_cast<std::uint32_t>(kMemoryImageSize - 1 - pick(0x100));
+    return kArea + pick(kAreaLength);
+  }
+
+  std::string codeLine(const std::uint8_t* image) {
+    static const std::uint32_t kTypes[] = {0x30, 0x31, 0x32, 0x80, 0x81, 0x82, 0xD0, 0xD1,
+                                           0xD2, 0xD3, 0xE0, 0xE1, 0xE2, 0xE3, 0x00, 0x33};
+    const std::uint32_t type = kTypes[pick(sizeof kTypes / sizeof kTypes[0])];
+    const std::uint32_t at = address();
+    used_.push_back(at);
+    std::uint32_t value = pick(0x10000);
+    if (record_run::isComparison(type) && chance(2)) {
+      // A value the comparison may meet: the memory as it is, or a value written before.
+      const std::uint32_t word = at & ~1u;
+      value = record_run::isWordType(type) ? image[word] | image[word + 1] << 8 : image[at];
+      if (!written_.empty() && chance(2))
+        value = written_[pick(static_cast<std::uint32_t>(written_.size()))];
+      value += pick(3) - 1;
+    } else if (chance(4)) {
+      value = pick(0x100);
+    }
+    if (!record_run::isComparison(type)) written_.push_back(value & 0xFFFF);
+    char line[40];
+    std::snprintf(line, sizeof line, "%02X%06X,%04X\r\n", static_cast<unsigned>(type),
+                  static_cast<unsigned>(at), static_cast<unsigned>(value & 0xFFFF));
+    if (chance(40)) std::snprintf(line, sizeof line, "%02X%06X,-001\r\n", type, at);
+    return line;
+  }
+
+  // Mostly short runs; now and then one that walks over hundreds of bytes and blocks.
+  std::string repeaterLine() {
+    const std::uint32_t count = chance(8) ? 0x80 + pick(0x200) : pick(12);
+    const std::uint32_t step = pick(5);
+    const std::uint32_t valueStep = chance(3) ? 0xFFFF : pick(3);
+    char line[40];
+    std::snprintf(line, sizeof line, "50%04X%02X,%04X\r\n", count, step, valueStep);
+    return line;
+  }
+
+  std::mt19937 random_;
+  std::vector<std::uint32_t> used_;
+  std::vector<std::uint32_t> written_;
+};
+
+// What the generated lists went through, so that a generator that stops making a case fails.
+struct Coverage {
+  unsigned listsWithSkips = 0;       // a failed comparison kept a change from running
+  unsigned looksAtWrittenBytes = 0;  // bytes looked at that the run did not have to read
+  unsigned blocksCrossed = 0;        // lists whose writes span more than one block
+};
+
+// The whole image, counting the bytes the records store.
+struct CountingImage {
+  std::uint8_t load(std::uint32_t offset) const { return image[offset]; }
+  void store(std::uint32_t offset, std::uint8_t byte, record_run::RecordKind) {
+    image[offset] = byte;
+    ++stores;
+  }
+  std::uint8_t* image;
+  std::size_t stores = 0;
+};
+
+std::string listing(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    if (c != '\r') shown += c;
+  }
+  return shown;
+}
+
+TEST(ExactCodeRun, EqualsCodeSetOnGeneratedCodeLists) {
+  constexpr std::uint32_t kLists = 1500;
+  static std::uint8_t before[kMemoryImageSize];
+  static std::uint8_t codeSet[kMemoryImageSize];
+  static std::uint8_t exact[kMemoryImageSize];
+  Coverage coverage;
+  unsigned mismatches = 0;
+  for (std::uint32_t seed = 1; seed <= kLists; ++seed) {
+    CodeListGenerator generator(seed);
+    std::memset(before, 0, sizeof before);
+    generator.fillMemory(before);
+    const std::string text = generator.codeText(before);
+
+    // CODE SET: the marked blocks read, the codes applied, the marked blocks written back.
+    clearDirtyBlockMap();
+    std::memset(appState.codeText, 0, sizeof appState.codeText);
+    std::memcpy(appState.codeText, text.data(), text.size());
+    parseCodeText();
+    std::memcpy(appState.memoryImage, before, sizeof before);
+    applyCodes();
+    std::memcpy(codeSet, before, sizeof before);
+    for (std::size_t block = 0; block < kBlockCount; ++block) {
+      if (appState.dirtyBlockMap[block] == 0) continue;
+      const std::size_t from = block * kBlockSize;
+      std::memcpy(codeSet + from, appState.memoryImage + from, kBlockSize);
+    }
+
+    // Byte-exact: only the bytes it asks for, only the bytes it writes.
+    const std::span<const CodeRecord> records = codeTableRecords();
+    const Offsets reads = bytesCodesRead(records);
+    std::vector<ImageByte> read;
+    for (const std::uint32_t offset : reads) read.push_back({offset, before[offset]});
+    const ExactRun run = runCodesExact(records, read);
+    std::memcpy(exact, before, sizeof before);
+    for (const ImageByte& write : run.writes) exact[write.offset] = write.value;
+
+    // Which bytes the codes look at and put, to hold the read and the writes to them.
+    std::set<std::uint32_t> looked, acted;
+    for (const CodeRecord& record : records) {
+      if (!record_run::runsInImage(record)) continue;
+      const auto kind = record_run::recordKind(record.type);
+      const auto bytes = record_run::recordBytes(record);
+      for (std::uint32_t i = 0; i < bytes.count; ++i) {
+        if (kind == record_run::RecordKind::Mask || kind == record_run::RecordKind::Comparison) {
+          looked.insert(bytes.first + i);
+        }
+        if (kind == record_run::RecordKind::Write || kind == record_run::RecordKind::Mask) {
+          acted.insert(bytes.first + i);
+        }
+      }
+    }
+    const bool readsOnlyLooks = std::all_of(reads.begin(), reads.end(),
+                                            [&](std::uint32_t o) { return looked.contains(o); });
+    const bool writesOnlyActed =
+        std::all_of(run.writes.begin(), run.writes.end(),
+                    [&](const ImageByte& w) { return acted.contains(w.offset); });
+    const bool same = std::memcmp(codeSet, exact, sizeof exact) == 0;
+    if (!same || run.unknownLooks != 0 || !readsOnlyLooks || !writesOnlyActed) {
+      std::size_t differs = 0;
+      while (differs < kMemoryImageSize && codeSet[differs] == exact[differs]) ++differs;
+      char where[80] = "";
+      if (!same) {
+        std::snprintf(where, sizeof where, "byte %08X is %02X, CODE SET leaves %02X",
+                      static_cast<unsigned>(kConsoleMemoryBase + differs), exact[differs],
+                      codeSet[differs]);
+      }
+      ++mismatches;
+      ADD_FAILURE() << "list " << seed << ": " << where
+                    << (run.unknownLooks != 0 ? " looked at a byte it did not read" : "")
+                    << (readsOnlyLooks ? "" : " read a byte no code looks at")
+                    << (writesOnlyActed ? "" : " wrote a byte no code writes") << "\n"
+                    << listing(text);
+      if (mismatches >= 10) return;
+    }
+
+    coverage.looksAtWrittenBytes += static_cast<unsigned>(looked.size() - reads.size());
+    if (!run.writes.empty() &&
+        run.writes.front().offset / kBlockSize != run.writes.back().offset / kBlockSize) {
+      ++coverage.blocksCrossed;
+    }
+    std::size_t changeBytes = 0;
+    for (const CodeRecord& record : records) {
+      const auto kind = record_run::recordKind(record.type);
+      if (record_run::runsInImage(record) &&
+          (kind == record_run::RecordKind::Write || kind == record_run::RecordKind::Mask)) {
+        changeBytes += record_run::recordBytes(record).count;
+      }
+    }
+    std::memcpy(appState.memoryImage, before, sizeof before);
+    CountingImage counting{appState.memoryImage};
+    record_run::runRecords(records, counting);
+    if (counting.stores < changeBytes) ++coverage.listsWithSkips;
+  }
+  // The generator must keep making the cases the differential test is for.
+  EXPECT_GT(coverage.listsWithSkips, kLists / 4);
+  EXPECT_GT(coverage.looksAtWrittenBytes, kLists / 4);
+  EXPECT_GT(coverage.blocksCrossed, kLists / 10);
+}
+
+}  // namespace
