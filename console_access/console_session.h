@@ -63,6 +63,11 @@ class ConsoleSession {
   // The observing port the link talks to; valid while the session is open.
   ObservedPort& observedPort() { return *port_; }
 
+  // Whole 256-byte block commands, one block to a conversation, for every span operation of
+  // the runs (see span_access.h); off by default.
+  void setWholeBlocks(bool wholeBlocks) { wholeBlocks_ = wholeBlocks; }
+  bool wholeBlocks() const { return wholeBlocks_; }
+
   // Holds the adapter (waiting at most kExclusiveUseWaitMilliseconds for another process's
   // run), runs `body` and lets the adapter go. ConsoleResult::Busy, without running the
   // body, when another process kept it; otherwise the body's outcome. The session must be
@@ -74,6 +79,7 @@ class ConsoleSession {
   std::unique_ptr<PortDevice> device_;
   std::unique_ptr<ObservedPort> port_;
   const VirtualAdapter* simulator_ = nullptr;
+  bool wholeBlocks_ = false;
 };
 
 // What a body of ConsoleSession::runHeld does with the adapter: block passes over the blocks
@@ -98,6 +104,7 @@ class HeldRun {
   ConsoleOutcome checkAdapter(std::int32_t& exitResult);
 
   ConsoleEvents& events() { return events_; }
+  ConsoleSession& session() { return session_; }
 
  private:
   ConsoleOutcome runPass(const char* name, bool write);
