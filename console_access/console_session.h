@@ -103,6 +103,10 @@ class HeldRun {
   // to answer. Ok with its status byte in exitResult; CheckFailed with the status.
   ConsoleOutcome checkAdapter(std::int32_t& exitResult);
 
+  // Selects the session's port before the run's first span pass; later passes of the run
+  // find it selected (as a write pass finds the port its read pass chose).
+  void selectPortOnce();
+
   ConsoleEvents& events() { return events_; }
   ConsoleSession& session() { return session_; }
 
@@ -112,6 +116,7 @@ class HeldRun {
   ConsoleSession& session_;
   ConsoleEvents& events_;
   ConsoleOutcome lastFailure_;
+  bool portSelected_ = false;
 };
 
 // The blocks marked in appState.dirtyBlockMap.

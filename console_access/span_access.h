@@ -87,7 +87,7 @@ TransferPlan planWrite(const SpanSet& spans, bool wholeBlocks = false);
 // other byte of `image` changes, not even a byte of a covered gap. `pass` names the pass to
 // the events and in a failure ("read", or "verify" for a read-back). Ok; otherwise the failed
 // or stopped pass's outcome (PassFailed with blockAddress the console address of the command
-// that failed), and the spans of `image` as far as they arrived.
+// that failed), with the spans of `image` as far as the conversations before it brought them.
 ConsoleOutcome readSpans(HeldRun& run, const SpanSet& spans, std::span<std::uint8_t> image,
                          const char* pass = "read");
 
