@@ -164,6 +164,12 @@ BlockPassRunner HeldRun::blockPasses() {
   };
 }
 
+void HeldRun::selectPortOnce() {
+  if (portSelected_) return;
+  selectPort(appState.portBase);
+  portSelected_ = true;
+}
+
 ConsoleOutcome HeldRun::checkAdapter(std::int32_t& exitResult) {
   selectPort(appState.portBase);
   exitResult = 0;

@@ -1,0 +1,306 @@
+// Span sets, their read and write plans, and the passes that run a plan in a held run.
+#include "console_access/span_access.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "adapter_link/command_conversation.h"
+#include "common/app_state.h"
+
+namespace {
+
+constexpr std::uint64_t kConversationAccesses = 4 + 40;  // synchronisation and exit command
+constexpr std::uint64_t kCommandAccesses = 200;          // preamble, header, trailer and sum
+constexpr std::uint64_t kByteAccesses = 10;
+
+// Commands of at most kBulkCommandLength bytes over `runs`, in conversations of at most
+// kBulkCommandLength bytes of data.
+TransferPlan planOfRuns(const std::vector<ByteSpan>& runs) {
+  TransferPlan plan;
+  std::uint32_t conversationBytes = kBulkCommandLength;  // full: the first command opens one
+  for (const ByteSpan& run : runs) {
+    for (std::uint32_t offset = run.offset; offset < run.end(); offset += kBulkCommandLength) {
+      const std::uint32_t length = std::min(kBulkCommandLength, run.end() - offset);
+      if (conversationBytes + length > kBulkCommandLength) {
+        plan.conversations.emplace_back();
+        conversationBytes = 0;
+      }
+      plan.conversations.back().push_back({offset, length});
+      conversationBytes += length;
+    }
+  }
+  return plan;
+}
+
+// The blocks that hold a byte of `spans`, one to a conversation.
+TransferPlan planOfBlocks(const SpanSet& spans) {
+  TransferPlan plan;
+  std::uint32_t nextFree = 0;  // the first block not yet planned
+  for (const ByteSpan& span : spans.spans()) {
+    const auto last = static_cast<std::uint32_t>((span.end() - 1) / kBlockSize);
+    for (auto block = std::max(nextFree, static_cast<std::uint32_t>(span.offset / kBlockSize));
+         block <= last; ++block) {
+      plan.conversations.push_back({{static_cast<std::uint32_t>(block * kBlockSize),
+                                     static_cast<std::uint32_t>(kBlockSize)}});
+      nextFree = block + 1;
+    }
+  }
+  return plan;
+}
+
+// The spans of `spans` with every gap of at most `maxGap` bytes covered.
+std::vector<ByteSpan> runsAcrossGaps(const SpanSet& spans, std::uint32_t maxGap) {
+  std::vector<ByteSpan> runs;
+  for (const ByteSpan& span : spans.spans()) {
+    if (!runs.empty() && span.offset - runs.back().end() <= maxGap) {
+      runs.back().length = span.end() - runs.back().offset;
+    } else {
+      runs.push_back(span);
+    }
+  }
+  return runs;
+}
+
+// Copies the bytes of `spans` that lie inside `command` from `from` (the command's bytes) to
+// the same offsets of `image`.
+void copySpanBytes(const SpanSet& spans, PlannedCommand command, const std::uint8_t* from,
+                   std::uint8_t* image) {
+  for (const ByteSpan& span : spans.spans()) {
+    const std::uint32_t begin = std::max(span.offset, command.offset);
+    const std::uint32_t end = std::min(span.end(), command.end());
+    if (begin < end) std::memcpy(image + begin, from + (begin - command.offset), end - begin);
+  }
+}
+
+ConsoleOutcome passFailed(HeldRun& run, const char* pass, StatusCode status,
+                          PlannedCommand command) {
+  ConsoleOutcome outcome;
+  outcome.result = ConsoleResult::PassFailed;
+  outcome.status = status;
+  outcome.pass = pass;
+  outcome.blockAddress = kConsoleMemoryBase + command.offset;
+  outcome.portReason = run.session().observedPort().failureReason();
+  return outcome;
+}
+
+struct PassOptions {
+  const char* name;
+  bool stoppable;
+};
+
+// Runs the read plan into `scratch` by conversation; after each conversation `arrived` gets
+// its commands and the bytes they brought.
+template <typename Arrived>
+ConsoleOutcome runReadPlan(HeldRun& run, const TransferPlan& plan, PassOptions pass,
+                           const Arrived& arrived) {
+  run.selectPortOnce();
+  ConsoleEvents& events = run.events();
+  events.passBegun(pass.name, static_cast<std::uint32_t>(plan.conversations.size()));
+  std::vector<std::uint8_t> scratch;
+  std::vector<ReadCommand> commands;
+  for (const auto& conversation : plan.conversations) {
+    if (pass.stoppable && events.stopRequested()) {
+      events.passEnded(false);
+      ConsoleOutcome stopped;
+      stopped.result = ConsoleResult::Stopped;
+      return stopped;
+    }
+    std::uint32_t bytes = 0;
+    for (const PlannedCommand& command : conversation) bytes += command.length;
+    scratch.resize(bytes);
+    commands.clear();
+    std::uint32_t at = 0;
+    for (const PlannedCommand& command : conversation) {
+      commands.push_back(
+          {kConsoleMemoryBase + command.offset, scratch.data() + at, command.length});
+      at += command.length;
+    }
+    std::size_t failed = 0;
+    const StatusCode status = readInConversation(commands, failed);
+    if (status != kStatusOk) {
+      events.passEnded(false);
+      return passFailed(run, pass.name, status, conversation[failed]);
+    }
+    at = 0;
+    for (const PlannedCommand& command : conversation) {
+      arrived(command, scratch.data() + at);
+      at += command.length;
+    }
+  }
+  events.passEnded(true);
+  return {};
+}
+
+// The write plan from `image`; never stopped once begun.
+ConsoleOutcome runWritePlan(HeldRun& run, const TransferPlan& plan, const std::uint8_t* image) {
+  run.selectPortOnce();
+  ConsoleEvents& events = run.events();
+  events.passBegun("write", static_cast<std::uint32_t>(plan.conversations.size()));
+  std::vector<WriteCommand> commands;
+  for (const auto& conversation : plan.conversations) {
+    commands.clear();
+    for (const PlannedCommand& command : conversation) {
+      commands.push_back(
+          {kConsoleMemoryBase + command.offset, image + command.offset, command.length});
+    }
+    std::size_t failed = 0;
+    const StatusCode status = writeInConversation(commands, failed);
+    if (status != kStatusOk) {
+      events.passEnded(false);
+      return passFailed(run, "write", status, conversation[failed]);
+    }
+  }
+  events.passEnded(true);
+  return {};
+}
+
+// Reads back what `plan` wrote and compares the bytes of `spans` with `image`.
+ConsoleOutcome verifyWritten(HeldRun& run, const SpanSet& spans, const TransferPlan& plan,
+                             const std::uint8_t* image) {
+  ConsoleOutcome mismatch;
+  const ConsoleOutcome read = runReadPlan(
+      run, plan, {"verify", false}, [&](PlannedCommand command, const std::uint8_t* bytes) {
+        if (!mismatch.ok()) return;
+        for (const ByteSpan& span : spans.spans()) {
+          const std::uint32_t begin = std::max(span.offset, command.offset);
+          const std::uint32_t end = std::min(span.end(), command.end());
+          for (std::uint32_t offset = begin; offset < end; ++offset) {
+            const std::uint8_t readBack = bytes[offset - command.offset];
+            if (readBack == image[offset]) continue;
+            mismatch.result = ConsoleResult::VerifyMismatch;
+            mismatch.mismatchAddress = kConsoleMemoryBase + offset;
+            mismatch.wrote = image[offset];
+            mismatch.readBack = readBack;
+            return;
+          }
+        }
+      });
+  return read.ok() ? mismatch : read;
+}
+
+// The spans of the blocks that `spans` covers only in part, less the spans' own bytes.
+SpanSet blockEdgesOutside(const SpanSet& spans) {
+  SpanSet edges;
+  for (const ByteSpan& span : spans.spans()) {
+    const auto blockStart = static_cast<std::uint32_t>(span.offset / kBlockSize * kBlockSize);
+    const auto blockEnd =
+        static_cast<std::uint32_t>((span.end() + kBlockSize - 1) / kBlockSize * kBlockSize);
+    edges.add({blockStart, span.offset - blockStart});
+    edges.add({span.end(), blockEnd - span.end()});
+  }
+  SpanSet outside;
+  for (const ByteSpan& edge : edges.spans()) {
+    std::uint32_t offset = edge.offset;
+    while (offset < edge.end()) {
+      if (spans.contains(offset)) {
+        ++offset;
+        continue;
+      }
+      std::uint32_t end = offset;
+      while (end < edge.end() && !spans.contains(end)) ++end;
+      outside.add({offset, end - offset});
+      offset = end;
+    }
+  }
+  return outside;
+}
+
+}  // namespace
+
+SpanSet::SpanSet(std::initializer_list<ByteSpan> spans) {
+  for (const ByteSpan& span : spans) add(span);
+}
+
+void SpanSet::add(ByteSpan span) {
+  if (span.length == 0) return;
+  // The first span that ends at or after the new one's start touches or follows it.
+  auto first = std::lower_bound(
+      spans_.begin(), spans_.end(), span.offset,
+      [](const ByteSpan& kept, std::uint32_t offset) { return kept.end() < offset; });
+  auto last = first;
+  std::uint32_t begin = span.offset;
+  std::uint32_t end = span.end();
+  while (last != spans_.end() && last->offset <= end) {
+    begin = std::min(begin, last->offset);
+    end = std::max(end, last->end());
+    ++last;
+  }
+  first = spans_.erase(first, last);
+  spans_.insert(first, {begin, end - begin});
+}
+
+void SpanSet::add(const SpanSet& other) {
+  for (const ByteSpan& span : other.spans_) add(span);
+}
+
+std::uint64_t SpanSet::byteCount() const {
+  std::uint64_t bytes = 0;
+  for (const ByteSpan& span : spans_) bytes += span.length;
+  return bytes;
+}
+
+bool SpanSet::contains(std::uint32_t offset) const {
+  auto found = std::upper_bound(
+      spans_.begin(), spans_.end(), offset,
+      [](std::uint32_t wanted, const ByteSpan& kept) { return wanted < kept.offset; });
+  return found != spans_.begin() && offset < std::prev(found)->end();
+}
+
+std::uint32_t TransferPlan::commandCount() const {
+  std::uint32_t count = 0;
+  for (const auto& conversation : conversations) {
+    count += static_cast<std::uint32_t>(conversation.size());
+  }
+  return count;
+}
+
+std::uint64_t TransferPlan::accesses() const {
+  std::uint64_t total = 0;
+  for (const auto& conversation : conversations) {
+    total += kConversationAccesses;
+    for (const PlannedCommand& command : conversation) {
+      total += kCommandAccesses + kByteAccesses * command.length;
+    }
+  }
+  return total;
+}
+
+TransferPlan planRead(const SpanSet& spans, bool wholeBlocks) {
+  return wholeBlocks ? planOfBlocks(spans) : planOfRuns(runsAcrossGaps(spans, kMaxReadGap));
+}
+
+TransferPlan planWrite(const SpanSet& spans, bool wholeBlocks) {
+  return wholeBlocks ? planOfBlocks(spans) : planOfRuns(spans.spans());
+}
+
+ConsoleOutcome readSpans(HeldRun& run, const SpanSet& spans, std::span<std::uint8_t> image,
+                         const char* pass) {
+  const TransferPlan plan = planRead(spans, run.session().wholeBlocks());
+  return runReadPlan(run, plan, {pass, true},
+                     [&](PlannedCommand command, const std::uint8_t* bytes) {
+                       copySpanBytes(spans, command, bytes, image.data());
+                     });
+}
+
+ConsoleOutcome writeSpansVerified(HeldRun& run, const SpanSet& spans,
+                                  std::span<const std::uint8_t> image, bool verify) {
+  if (spans.empty()) return {};
+  const bool wholeBlocks = run.session().wholeBlocks();
+  const std::uint8_t* source = image.data();
+  if (wholeBlocks) {
+    // The blocks go out whole: the bytes of them that are not the spans' are put back as they
+    // are read here, in appState.memoryImage, the link's working space.
+    std::uint8_t* blocks = appState.memoryImage;
+    const ConsoleOutcome read =
+        readSpans(run, blockEdgesOutside(spans), {blocks, kMemoryImageSize});
+    if (!read.ok()) return read;
+    for (const ByteSpan& span : spans.spans()) {
+      std::memmove(blocks + span.offset, image.data() + span.offset, span.length);
+    }
+    source = blocks;
+  }
+  const TransferPlan plan = planWrite(spans, wholeBlocks);
+  const ConsoleOutcome written = runWritePlan(run, plan, source);
+  if (!written.ok() || !verify) return written;
+  return verifyWritten(run, spans, plan, source);
+}
