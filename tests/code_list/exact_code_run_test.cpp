@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "code_list/code_text_parser.h"
 #include "code_list/record_run.h"
 #include "common/app_state.h"
+#include "tests/code_list/code_list_generator.h"
 
 namespace {
 
@@ -121,98 +121,6 @@ TEST(ExactCodeRun, CountsALookAtAByteItWasNotGiven) {
 
 // ---- Differential test against CODE SET ----
 
-// Addresses fall in a few blocks of a small area, so that codes overlap, compare bytes that
-// others wrote and repeaters cross block edges; some go to the image's first and last block.
-constexpr std::uint32_t kArea = 0x1F1200;
-constexpr std::uint32_t kAreaLength = 0x400;
-
-class CodeListGenerator {
- public:
-  explicit CodeListGenerator(std::uint32_t seed) : random_(seed) {}
-
-  // Console memory in the area (and the edge blocks) with values that comparisons may hit.
-  void fillMemory(std::uint8_t* image) {
-    static const std::uint8_t kCommon[] = {0x00, 0x01, 0x12, 0x34, 0x7F, 0x80, 0xFF};
-    const auto fill = [&](std::uint32_t from, std::uint32_t length) {
-      for (std::uint32_t i = 0; i < length; ++i) {
-        image[from + i] =
-            chance(3) ? kCommon[pick(sizeof kCommon)] : static_cast<std::uint8_t>(pick(256));
-      }
-    };
-    fill(kArea - 0x100, kAreaLength + 0x200);
-    fill(0, 0x100);
-    fill(kMemoryImageSize - 0x100, 0x100);
-  }
-
-  // A code text of up to 24 lines: every acting type, other types, repeaters, comment lines.
-  std::string codeText(const std::uint8_t* image) {
-    std::string text;
-    const std::uint32_t lines = 1 + pick(24);
-    for (std::uint32_t line = 0; line < lines; ++line) {
-      if (chance(12)) {
-        text += "#comment line here\r\n";
-        continue;
-      }
-      if (chance(6)) {
-        text += repeaterLine();
-        continue;
-      }
-      text += codeLine(image);
-    }
-    return text;
-  }
-
- private:
-  std::uint32_t pick(std::uint32_t below) { return static_cast<std::uint32_t>(random_() % below); }
-  bool chance(std::uint32_t oneIn) { return pick(oneIn) == 0; }
-
-  std::uint32_t address() {
-    if (!used_.empty() && chance(2)) return used_[pick(static_cast<std::uint32_t>(used_.size()))];
-    if (chance(20)) return pick(0x100);
-    if (chance(20)) return static_cast<std::uint32_t>(kMemoryImageSize - 1 - pick(0x100));
-    return kArea + pick(kAreaLength);
-  }
-
-  std::string codeLine(const std::uint8_t* image) {
-    static const std::uint32_t kTypes[] = {0x30, 0x31, 0x32, 0x80, 0x81, 0x82, 0xD0, 0xD1,
-                                           0xD2, 0xD3, 0xE0, 0xE1, 0xE2, 0xE3, 0x00, 0x33};
-    const std::uint32_t type = kTypes[pick(sizeof kTypes / sizeof kTypes[0])];
-    const std::uint32_t at = address();
-    used_.push_back(at);
-    std::uint32_t value = pick(0x10000);
-    if (record_run::isComparison(type) && chance(2)) {
-      // A value the comparison may meet: the memory as it is, or a value written before.
-      const std::uint32_t word = at & ~1u;
-      value = record_run::isWordType(type) ? image[word] | image[word + 1] << 8 : image[at];
-      if (!written_.empty() && chance(2))
-        value = written_[pick(static_cast<std::uint32_t>(written_.size()))];
-      value += pick(3) - 1;
-    } else if (chance(4)) {
-      value = pick(0x100);
-    }
-    if (!record_run::isComparison(type)) written_.push_back(value & 0xFFFF);
-    char line[40];
-    std::snprintf(line, sizeof line, "%02X%06X,%04X\r\n", static_cast<unsigned>(type),
-                  static_cast<unsigned>(at), static_cast<unsigned>(value & 0xFFFF));
-    if (chance(40)) std::snprintf(line, sizeof line, "%02X%06X,-001\r\n", type, at);
-    return line;
-  }
-
-  // Mostly short runs; now and then one that walks over hundreds of bytes and blocks.
-  std::string repeaterLine() {
-    const std::uint32_t count = chance(8) ? 0x80 + pick(0x200) : pick(12);
-    const std::uint32_t step = pick(5);
-    const std::uint32_t valueStep = chance(3) ? 0xFFFF : pick(3);
-    char line[40];
-    std::snprintf(line, sizeof line, "50%04X%02X,%04X\r\n", count, step, valueStep);
-    return line;
-  }
-
-  std::mt19937 random_;
-  std::vector<std::uint32_t> used_;
-  std::vector<std::uint32_t> written_;
-};
-
 // What the generated lists went through, so that a generator that stops making a case fails.
 struct Coverage {
   unsigned listsWithSkips = 0;       // a failed comparison kept a change from running
@@ -230,14 +138,6 @@ struct CountingImage {
   std::uint8_t* image;
   std::size_t stores = 0;
 };
-
-std::string listing(const std::string& text) {
-  std::string shown;
-  for (const char c : text) {
-    if (c != '\r') shown += c;
-  }
-  return shown;
-}
 
 TEST(ExactCodeRun, EqualsCodeSetOnGeneratedCodeLists) {
   constexpr std::uint32_t kLists = 1500;
@@ -310,7 +210,7 @@ TEST(ExactCodeRun, EqualsCodeSetOnGeneratedCodeLists) {
                     << (run.unknownLooks != 0 ? " looked at a byte it did not read" : "")
                     << (readsOnlyLooks ? "" : " read a byte no code looks at")
                     << (writesOnlyActed ? "" : " wrote a byte no code writes") << "\n"
-                    << listing(text);
+                    << codeListing(text);
       if (mismatches >= 10) return;
     }
 
