@@ -1,0 +1,161 @@
+// zekucode-cli set --exact on the virtual adapter: the bytes it moves, counted in the trace
+// against CODE SET's whole blocks; the dry run, the verify, and repeated runs that put back
+// nothing the codes already hold.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Memory = std::string;
+
+constexpr auto kLongWait = 120s;
+
+// The wire's cost on the virtual adapter: 2 to select the port; a conversation 44 (its
+// synchronisation and exit command), each command in it 200 and 10 a byte.
+constexpr std::uint64_t kPortSelection = 2;
+constexpr std::uint64_t kConversation = 44;
+constexpr std::uint64_t kCommand = 200;
+constexpr std::uint64_t kByte = 10;
+
+std::uint64_t lines(const std::string& text) {
+  std::uint64_t count = 0;
+  for (const char c : text) count += c == '\n' ? 1 : 0;
+  return count;
+}
+
+// Ten plain codes, five words and five bytes, each in a block of its own.
+std::string tenPlainCodesInTenBlocks() {
+  std::string codes;
+  for (int block = 0; block < 10; ++block) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%s1F%02X%02X,%04X\r\n", block % 2 == 0 ? "80" : "30",
+                  0x10 + block, 0x20 + block * 2, 0x1100 + block);
+    codes += line;
+  }
+  return codes;
+}
+
+// The row: CODE SET reads and writes ten whole blocks, ten conversations each way; the
+// byte-exact run reads nothing and writes the 15 bytes, all ten commands in one conversation.
+// Both leave the same memory.
+TEST(CliExactSet, TenPlainCodesInTenBlocksAreWrittenAloneWithoutARead) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::uint64_t accesses;
+  } cases[] = {
+      {"whole blocks", {}, kPortSelection + 20 * (kConversation + kCommand + kByte * 256)},
+      {"byte-exact", {"--exact"}, kPortSelection + kConversation + 10 * kCommand + 15 * kByte},
+  };
+  Memory left[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    TempDir dir;
+    Memory memory(kMemoryImageSize, '\x5A');
+    writeFile(dir.file("ram"), memory);
+    writeFile(dir.file("codes.cod"), tenPlainCodesInTenBlocks());
+    std::vector<std::string> arguments = {
+        "--sim", dir.file("ram"), "--trace", dir.file("trace"), "set", dir.file("codes.cod")};
+    arguments.insert(arguments.end(), cases[i].options.begin(), cases[i].options.end());
+    const CliRun run = runCli(arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(lines(readFile(dir.file("trace"))), cases[i].accesses);
+    left[i] = readFile(dir.file("ram"));
+  }
+  EXPECT_TRUE(left[0] == left[1]) << "byte-exact left other memory than CODE SET";
+}
+
+// -n with --exact: the bytes it would write, as read where the codes look at them ("--" where
+// they do not), on stdout; the read of only those bytes on the wire; nothing written.
+TEST(CliExactSet, DryRunShowsTheBytesItWouldWriteAndWritesNothing) {
+  TempDir dir;
+  Memory memory(kMemoryImageSize, '\0');
+  memory[0x1F1300] = '\x05';
+  memory[0x1F1301] = '\x80';
+  writeFile(dir.file("ram"), memory);
+  writeFile(dir.file("codes.cod"),
+            "E01F1300,0005 if 05\r\n321F1301,0080 holds already\r\n321F1300,0010\r\n"
+            "801F1236,ABCD\r\n");
+  const CliRun run = runCli({"--sim", dir.file("ram"), "--trace", dir.file("trace"), "set",
+                             "--exact", "-n", dir.file("codes.cod")});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "3 bytes would be written\n"
+            "  801F1236  -- -> CD\n"
+            "  801F1237  -- -> AB\n"
+            "  801F1300  05 -> 15\n");
+  EXPECT_EQ(run.err, "zekucode-cli: set: dry run: 2 bytes read, nothing written\n");
+  EXPECT_EQ(lines(readFile(dir.file("trace"))),
+            kPortSelection + kConversation + kCommand + 2 * kByte);
+  EXPECT_TRUE(readFile(dir.file("ram")) == memory) << "the dry run changed console memory";
+}
+
+TEST(CliExactSet, VerifyReadsBackTheWrittenBytesAndNamesTheFirstThatDidNotTake) {
+  const struct {
+    const char* fault;
+    int status;
+    const char* err;
+    std::uint64_t accesses;
+  } cases[] = {
+      // Two bytes apart: two commands written, the same two read back.
+      {"none", 0, "zekucode-cli: set: 2 records, 0 bytes read, 2 bytes written and verified\n",
+       kPortSelection + 2 * (kConversation + 2 * (kCommand + kByte))},
+      {"write-drop:2", 6, "zekucode-cli: set: verify failed at 801F1300: wrote 77, read back 00\n",
+       kPortSelection + 2 * (kConversation + 2 * (kCommand + kByte))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempDir dir;
+    writeFile(dir.file("codes.cod"), "301F1234,0011\r\n301F1300,0077\r\n");
+    const CliRun run =
+        runCli({"--sim", dir.file("ram"), "--sim-fault", c.fault, "--trace", dir.file("trace"),
+                "-v", "set", "--exact", "--verify", dir.file("codes.cod")});
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_EQ(lines(readFile(dir.file("trace"))), c.accesses);
+  }
+}
+
+TEST(CliExactSet, RefusesABackupForItReadsNoBlocks) {
+  TempDir dir;
+  writeFile(dir.file("codes.cod"), "301F1234,0011\r\n");
+  const CliRun run = runCli({"--sim", dir.file("ram"), "set", "--exact", dir.file("codes.cod"),
+                             "--backup", dir.file("backup")});
+  EXPECT_EQ(run.exitStatus, 64);
+  EXPECT_NE(run.err.find("set: --exact reads no whole blocks, so there are none to keep"),
+            std::string::npos)
+      << run.err;
+}
+
+// set --exact --every: the first run sets the bit; the runs after it find it set and write
+// nothing, so a byte the game changed meanwhile is never put back.
+TEST(CliExactSet, RepeatedRunsWriteNothingOnceTheBitsHold) {
+  TempDir dir;
+  writeFile(dir.file("codes.cod"), "321F1280,0001\r\n");
+  const pid_t child = startCli(
+      {"--sim", dir.file("ram"), "-v", "set", "--exact", dir.file("codes.cod"), "--every", "0.05"},
+      dir.file("out"), dir.file("err"));
+  const bool thirdRun =
+      waitUntil([&] { return readFile(dir.file("err")).find("set: run 3: ") != std::string::npos; },
+                kLongWait);
+  kill(child, SIGTERM);
+  const auto status = waitForExit(child, 20s);
+  ASSERT_TRUE(thirdRun) << readFile(dir.file("err"));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  const std::string err = readFile(dir.file("err"));
+  EXPECT_NE(err.find("set: run 1: 1 record, 1 byte read, 1 byte written\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("set: run 3: 1 record, 1 byte read, 0 bytes written\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(static_cast<std::uint8_t>(readFile(dir.file("ram"))[0x1F1280]), 0x01);
+}
+
+}  // namespace
