@@ -27,9 +27,11 @@ struct ConsoleTarget {
   const char* memoryFile = nullptr;
   // The virtual adapter's fault as parseSimFault reads it; nullptr for none.
   const char* fault = nullptr;
+  // The virtual console's game as parseSimGame reads it; nullptr for none.
+  const char* game = nullptr;
 };
 
-enum class ConsoleOpenError { None, BadFault, MemoryFile };
+enum class ConsoleOpenError { None, BadFault, BadGame, MemoryFile };
 
 class HeldRun;
 

@@ -13,20 +13,24 @@ constexpr std::uint64_t kConversationAccesses = 4 + 40;  // synchronisation and 
 constexpr std::uint64_t kCommandAccesses = 200;          // preamble, header, trailer and sum
 constexpr std::uint64_t kByteAccesses = 10;
 
-// Commands of at most kBulkCommandLength bytes over `runs`, in conversations of at most
-// kBulkCommandLength bytes of data.
+std::uint64_t commandAccesses(PlannedCommand command) {
+  return kCommandAccesses + kByteAccesses * command.length;
+}
+
+// Commands of at most kBulkCommandLength bytes over `runs`, in conversations within
+// kConversationBudget.
 TransferPlan planOfRuns(const std::vector<ByteSpan>& runs) {
   TransferPlan plan;
-  std::uint32_t conversationBytes = kBulkCommandLength;  // full: the first command opens one
+  std::uint64_t spent = kConversationBudget;  // full: the first command opens a conversation
   for (const ByteSpan& run : runs) {
     for (std::uint32_t offset = run.offset; offset < run.end(); offset += kBulkCommandLength) {
-      const std::uint32_t length = std::min(kBulkCommandLength, run.end() - offset);
-      if (conversationBytes + length > kBulkCommandLength) {
+      const PlannedCommand command{offset, std::min(kBulkCommandLength, run.end() - offset)};
+      if (spent + commandAccesses(command) > kConversationBudget) {
         plan.conversations.emplace_back();
-        conversationBytes = 0;
+        spent = 0;
       }
-      plan.conversations.back().push_back({offset, length});
-      conversationBytes += length;
+      plan.conversations.back().push_back(command);
+      spent += commandAccesses(command);
     }
   }
   return plan;
@@ -258,9 +262,7 @@ std::uint64_t TransferPlan::accesses() const {
   std::uint64_t total = 0;
   for (const auto& conversation : conversations) {
     total += kConversationAccesses;
-    for (const PlannedCommand& command : conversation) {
-      total += kCommandAccesses + kByteAccesses * command.length;
-    }
+    for (const PlannedCommand& command : conversation) total += commandAccesses(command);
   }
   return total;
 }
