@@ -11,7 +11,9 @@
 #include "cli/console_report.h"
 #include "cli/standard_streams.h"
 #include "common/app_state.h"
+#include "common/number_text.h"
 #include "console_access/memory_access.h"
+#include "console_access/span_access.h"
 #include "memory_tools/saved_file.h"
 
 namespace {
@@ -40,9 +42,12 @@ int runDump(const DumpArguments& dump, CommandContext& context) {
     return written == FileWrite::NotCreated ? kExitCannotCreate : kExitIoError;
   }
   if (context.options.verbose()) {
-    message("dump: %X bytes from %08X, %u blocks read, to %s",
+    const std::uint32_t commands =
+        planRead({{range.offset, range.length}}, context.session->console.wholeBlocks())
+            .commandCount();
+    message("dump: %X bytes from %08X, %u read command%s, to %s",
             static_cast<unsigned>(dump.range.length), static_cast<unsigned>(dump.range.address),
-            static_cast<unsigned>(countDirtyBlocks()), outputName(dump.output).c_str());
+            static_cast<unsigned>(commands), plural(commands), outputName(dump.output).c_str());
   }
   return kExitOk;
 }

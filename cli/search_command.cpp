@@ -236,13 +236,14 @@ int takeNextStep(const SearchArguments& search, CommandContext& context) {
   const int saved = saveSession("search next", search.sessionPath, steps);
   if (saved != kExitOk) return saved;
   const auto left = static_cast<std::uint32_t>(result.candidatesLeft);
+  const auto bytesRead = static_cast<std::uint32_t>(steps.lastBytesRead());
   // The hint is no count: -q leaves it in.
   if (left == 0) {
-    message("search next: 0 candidates left, %u block%s read; 'search undo' takes the step back",
-            static_cast<unsigned>(result.blocksCompared), plural(result.blocksCompared));
+    message("search next: 0 candidates left, %u byte%s read; 'search undo' takes the step back",
+            static_cast<unsigned>(bytesRead), plural(bytesRead));
   } else {
-    note("search next: %u candidate%s left, %u block%s read", static_cast<unsigned>(left),
-         plural(left), static_cast<unsigned>(result.blocksCompared), plural(result.blocksCompared));
+    note("search next: %u candidate%s left, %u byte%s read", static_cast<unsigned>(left),
+         plural(left), static_cast<unsigned>(bytesRead), plural(bytesRead));
   }
   return kExitOk;
 }
@@ -547,7 +548,7 @@ extern const CliCommand kSearchCommand = {
     .summary =
         "find the address of a value: new [TEST VALUE] scans\n"
         "memory (keeping the values that pass TEST), each next\n"
-        "scans the blocks still holding a candidate and keeps\n"
+        "reads the bytes of the candidates still standing and keeps\n"
         "those where TEST holds, list shows them and their\n"
         "codes, undo takes back a next.\n"
         "TEST: eq ne lt le gt ge VALUE; changed unchanged\n"

@@ -59,11 +59,14 @@ ConsoleOpenError ConsoleSession::open(const ConsoleTarget& target, std::string& 
   if (target.fault != nullptr && !parseSimFault(target.fault, fault, error)) {
     return ConsoleOpenError::BadFault;
   }
+  SimGame game;
+  if (!parseSimGame(target.game, game, error)) return ConsoleOpenError::BadGame;
   auto simulator = std::make_unique<VirtualAdapter>(kSimulatorPort);
   if (!simulator->attachMemoryFile(target.memoryFile, error)) {
     return ConsoleOpenError::MemoryFile;
   }
   simulator->setFault(fault);
+  simulator->setGame(game);
   const VirtualAdapter* simulatorSeen = simulator.get();
   openOn(std::move(simulator), target.portText);
   simulator_ = simulatorSeen;

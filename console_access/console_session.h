@@ -5,9 +5,11 @@
 // has one installed device.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,9 +29,11 @@ struct ConsoleTarget {
   const char* memoryFile = nullptr;
   // The virtual adapter's fault as parseSimFault reads it; nullptr for none.
   const char* fault = nullptr;
+  // The virtual console's game as parseSimGame reads it; nullptr for none.
+  const char* game = nullptr;
 };
 
-enum class ConsoleOpenError { None, BadFault, MemoryFile };
+enum class ConsoleOpenError { None, BadFault, BadGame, MemoryFile };
 
 class HeldRun;
 
@@ -110,6 +114,12 @@ class HeldRun {
   ConsoleEvents& events() { return events_; }
   ConsoleSession& session() { return session_; }
 
+  // With whole blocks: the blocks this run has read or written, by block number, as it last
+  // saw them; a later write of the run puts their bytes back around its spans without reading
+  // them again, as CODE SET writes back the blocks it read.
+  using BlockBytes = std::array<std::uint8_t, kBlockSize>;
+  std::map<std::uint32_t, BlockBytes>& blocksSeen() { return blocksSeen_; }
+
  private:
   ConsoleOutcome runPass(const char* name, bool write);
 
@@ -117,6 +127,7 @@ class HeldRun {
   ConsoleEvents& events_;
   ConsoleOutcome lastFailure_;
   bool portSelected_ = false;
+  std::map<std::uint32_t, BlockBytes> blocksSeen_;
 };
 
 // The blocks marked in appState.dirtyBlockMap.

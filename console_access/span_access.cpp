@@ -13,20 +13,24 @@ constexpr std::uint64_t kConversationAccesses = 4 + 40;  // synchronisation and 
 constexpr std::uint64_t kCommandAccesses = 200;          // preamble, header, trailer and sum
 constexpr std::uint64_t kByteAccesses = 10;
 
-// Commands of at most kBulkCommandLength bytes over `runs`, in conversations of at most
-// kBulkCommandLength bytes of data.
+std::uint64_t commandAccesses(PlannedCommand command) {
+  return kCommandAccesses + kByteAccesses * command.length;
+}
+
+// Commands of at most kBulkCommandLength bytes over `runs`, in conversations within
+// kConversationBudget.
 TransferPlan planOfRuns(const std::vector<ByteSpan>& runs) {
   TransferPlan plan;
-  std::uint32_t conversationBytes = kBulkCommandLength;  // full: the first command opens one
+  std::uint64_t spent = kConversationBudget;  // full: the first command opens a conversation
   for (const ByteSpan& run : runs) {
     for (std::uint32_t offset = run.offset; offset < run.end(); offset += kBulkCommandLength) {
-      const std::uint32_t length = std::min(kBulkCommandLength, run.end() - offset);
-      if (conversationBytes + length > kBulkCommandLength) {
+      const PlannedCommand command{offset, std::min(kBulkCommandLength, run.end() - offset)};
+      if (spent + commandAccesses(command) > kConversationBudget) {
         plan.conversations.emplace_back();
-        conversationBytes = 0;
+        spent = 0;
       }
-      plan.conversations.back().push_back({offset, length});
-      conversationBytes += length;
+      plan.conversations.back().push_back(command);
+      spent += commandAccesses(command);
     }
   }
   return plan;
@@ -178,8 +182,9 @@ ConsoleOutcome verifyWritten(HeldRun& run, const SpanSet& spans, const TransferP
   return read.ok() ? mismatch : read;
 }
 
-// The spans of the blocks that `spans` covers only in part, less the spans' own bytes.
-SpanSet blockEdgesOutside(const SpanSet& spans) {
+// The spans of the blocks that `spans` covers only in part, less the spans' own bytes, each
+// inside one block.
+std::vector<ByteSpan> blockEdgesOutside(const SpanSet& spans) {
   SpanSet edges;
   for (const ByteSpan& span : spans.spans()) {
     const auto blockStart = static_cast<std::uint32_t>(span.offset / kBlockSize * kBlockSize);
@@ -188,7 +193,7 @@ SpanSet blockEdgesOutside(const SpanSet& spans) {
     edges.add({blockStart, span.offset - blockStart});
     edges.add({span.end(), blockEnd - span.end()});
   }
-  SpanSet outside;
+  std::vector<ByteSpan> outside;
   for (const ByteSpan& edge : edges.spans()) {
     std::uint32_t offset = edge.offset;
     while (offset < edge.end()) {
@@ -196,13 +201,42 @@ SpanSet blockEdgesOutside(const SpanSet& spans) {
         ++offset;
         continue;
       }
+      const auto blockEnd = static_cast<std::uint32_t>((offset / kBlockSize + 1) * kBlockSize);
       std::uint32_t end = offset;
-      while (end < edge.end() && !spans.contains(end)) ++end;
-      outside.add({offset, end - offset});
+      while (end < edge.end() && end < blockEnd && !spans.contains(end)) ++end;
+      outside.push_back({offset, end - offset});
       offset = end;
     }
   }
   return outside;
+}
+
+// The blocks that `spans` touch go out whole: their bytes outside the spans are put in
+// `blocks` (the link's working space) as this run last saw them, or as read now. Then the
+// spans' bytes from `image`.
+ConsoleOutcome fillWholeBlocks(HeldRun& run, const SpanSet& spans, const std::uint8_t* image,
+                               std::uint8_t* blocks) {
+  SpanSet unseen;
+  for (const ByteSpan& edge : blockEdgesOutside(spans)) {
+    const auto seen = run.blocksSeen().find(static_cast<std::uint32_t>(edge.offset / kBlockSize));
+    if (seen == run.blocksSeen().end()) {
+      unseen.add(edge);
+    } else {
+      std::memcpy(blocks + edge.offset, seen->second.data() + edge.offset % kBlockSize,
+                  edge.length);
+    }
+  }
+  const ConsoleOutcome read = readSpans(run, unseen, {blocks, kMemoryImageSize});
+  if (!read.ok()) return read;
+  for (const ByteSpan& span : spans.spans()) {
+    std::memmove(blocks + span.offset, image + span.offset, span.length);
+  }
+  return read;
+}
+
+void rememberBlock(HeldRun& run, PlannedCommand block, const std::uint8_t* bytes) {
+  std::memcpy(run.blocksSeen()[static_cast<std::uint32_t>(block.offset / kBlockSize)].data(), bytes,
+              kBlockSize);
 }
 
 }  // namespace
@@ -258,9 +292,7 @@ std::uint64_t TransferPlan::accesses() const {
   std::uint64_t total = 0;
   for (const auto& conversation : conversations) {
     total += kConversationAccesses;
-    for (const PlannedCommand& command : conversation) {
-      total += kCommandAccesses + kByteAccesses * command.length;
-    }
+    for (const PlannedCommand& command : conversation) total += commandAccesses(command);
   }
   return total;
 }
@@ -275,10 +307,12 @@ TransferPlan planWrite(const SpanSet& spans, bool wholeBlocks) {
 
 ConsoleOutcome readSpans(HeldRun& run, const SpanSet& spans, std::span<std::uint8_t> image,
                          const char* pass) {
-  const TransferPlan plan = planRead(spans, run.session().wholeBlocks());
+  const bool wholeBlocks = run.session().wholeBlocks();
+  const TransferPlan plan = planRead(spans, wholeBlocks);
   return runReadPlan(run, plan, {pass, true},
                      [&](PlannedCommand command, const std::uint8_t* bytes) {
                        copySpanBytes(spans, command, bytes, image.data());
+                       if (wholeBlocks) rememberBlock(run, command, bytes);
                      });
 }
 
@@ -288,19 +322,19 @@ ConsoleOutcome writeSpansVerified(HeldRun& run, const SpanSet& spans,
   const bool wholeBlocks = run.session().wholeBlocks();
   const std::uint8_t* source = image.data();
   if (wholeBlocks) {
-    // The blocks go out whole: the bytes of them that are not the spans' are put back as they
-    // are read here, in appState.memoryImage, the link's working space.
-    std::uint8_t* blocks = appState.memoryImage;
-    const ConsoleOutcome read =
-        readSpans(run, blockEdgesOutside(spans), {blocks, kMemoryImageSize});
-    if (!read.ok()) return read;
-    for (const ByteSpan& span : spans.spans()) {
-      std::memmove(blocks + span.offset, image.data() + span.offset, span.length);
-    }
-    source = blocks;
+    const ConsoleOutcome filled = fillWholeBlocks(run, spans, image.data(), appState.memoryImage);
+    if (!filled.ok()) return filled;
+    source = appState.memoryImage;
   }
   const TransferPlan plan = planWrite(spans, wholeBlocks);
   const ConsoleOutcome written = runWritePlan(run, plan, source);
+  if (wholeBlocks) {
+    for (const auto& conversation : plan.conversations) {
+      for (const PlannedCommand& block : conversation) {
+        rememberBlock(run, block, source + block.offset);
+      }
+    }
+  }
   if (!written.ok() || !verify) return written;
   return verifyWritten(run, spans, plan, source);
 }

@@ -38,10 +38,11 @@ struct ByteSpan {
 // The largest gap between two spans that one read command covers: below 20 bytes the gap's
 // bytes cost less than the framing of a second command.
 inline constexpr std::uint32_t kMaxReadGap = 19;
-// The length of a bulk command, and the most data one conversation carries: a dump goes in
-// commands of this length, one to a conversation, so that a stop waits for at most this many
-// bytes.
+// The length of a bulk command: a dump goes in commands of this length, one to a conversation.
 inline constexpr std::uint32_t kBulkCommandLength = 4096;
+// The most a conversation's commands cost (framing and data, in register accesses): that of one
+// bulk command, so that a stop or the next progress step waits no longer than for one of them.
+inline constexpr std::uint64_t kConversationBudget = 200 + 10 * kBulkCommandLength;
 
 // Spans kept in address order, overlapping and adjacent ones joined; empty spans are dropped.
 class SpanSet {
@@ -76,7 +77,7 @@ struct TransferPlan {
 };
 
 // The read plan of `spans`: gaps of at most kMaxReadGap covered, commands of at most
-// kBulkCommandLength, conversations of at most kBulkCommandLength bytes of data. With
+// kBulkCommandLength bytes, as many in one conversation as kConversationBudget allows. With
 // wholeBlocks, the blocks that hold any byte of `spans`, one to a conversation.
 TransferPlan planRead(const SpanSet& spans, bool wholeBlocks = false);
 // The write plan of `spans`: exactly their bytes, no gap covered, otherwise as planRead. With

@@ -147,14 +147,15 @@ TEST(ConsoleAccessTest, ABlockSetIsReadAndWrittenAndNothingElse) {
 
 TEST(ConsoleAccessTest, AWriteThatDoesNotTakeNamesItsFirstAddress) {
   VirtualConsole console;
-  console.adapter->setFault(fault("write-drop:2"));  // the second block is acknowledged only
+  console.adapter->setFault(fault("write-drop:1"));  // the write is acknowledged only
   std::vector<std::uint8_t> bytes(0x300, 0x5A);
   const ConsoleOutcome outcome = console.held([&](HeldRun& run) {
     return writeRangeVerified(run, {0x2080, 0x300}, bytes);
   });
   ASSERT_EQ(outcome.result, ConsoleResult::VerifyMismatch);
-  // The first block written is 80002000 (partly covered, read first); the second is 80002100.
-  EXPECT_EQ(outcome.mismatchAddress, 0x80002100u);
+  // One command from 80002080 on: nothing of the blocks around it is read or written.
+  EXPECT_EQ(outcome.mismatchAddress, 0x80002080u);
+  EXPECT_EQ(console.adapter->completedBlockReads(), 1u);
   EXPECT_EQ(outcome.wrote, 0x5A);
   EXPECT_NE(outcome.readBack, 0x5A);
 }
@@ -262,7 +263,7 @@ TEST(ConsoleAccessTest, AStopIsTakenBetweenBlockConversationsNeverInsideOne) {
   }
 }
 
-TEST(ConsoleAccessTest, TheSearchStepsReadOnlyTheBlocksHoldingCandidates) {
+TEST(ConsoleAccessTest, TheSearchStepsReadOnlyTheBytesOfTheCandidates) {
   VirtualConsole console;
   std::uint8_t* memory = console.adapter->memory();
   std::memset(memory + 0x10000, 0, 0x1000);
@@ -272,7 +273,8 @@ TEST(ConsoleAccessTest, TheSearchStepsReadOnlyTheBlocksHoldingCandidates) {
   SearchSteps steps;
   ASSERT_TRUE(
       steps.start(console.session, quietConsoleEvents(), {1, false}, {0x10000, 0x1000}).ok());
-  EXPECT_EQ(console.adapter->completedBlockReads(), 16u);
+  EXPECT_EQ(console.adapter->completedBlockReads(), 1u);  // one command of 4 KiB
+  EXPECT_EQ(steps.lastBytesRead(), 0x1000u);
   EXPECT_EQ(steps.session().candidateCount(), 0x1000u);
 
   SearchStepResult result;
@@ -281,7 +283,7 @@ TEST(ConsoleAccessTest, TheSearchStepsReadOnlyTheBlocksHoldingCandidates) {
                         SearchBaseline::Previous, result)
                   .ok());
   EXPECT_EQ(result.candidatesLeft, 2u);
-  EXPECT_EQ(console.adapter->completedBlockReads(), 32u);
+  EXPECT_EQ(console.adapter->completedBlockReads(), 2u);
 
   memory[0x10E20] = 6;
   ASSERT_TRUE(steps
@@ -289,7 +291,9 @@ TEST(ConsoleAccessTest, TheSearchStepsReadOnlyTheBlocksHoldingCandidates) {
                         SearchBaseline::Previous, result)
                   .ok());
   EXPECT_EQ(result.candidatesLeft, 1u);
-  EXPECT_EQ(console.adapter->completedBlockReads(), 34u);  // the two blocks still holding one
+  // The two candidates' bytes, a command each.
+  EXPECT_EQ(console.adapter->completedBlockReads(), 4u);
+  EXPECT_EQ(steps.lastBytesRead(), 2u);
 
   ASSERT_TRUE(steps.undo());
   EXPECT_EQ(steps.session().candidateCount(), 2u);

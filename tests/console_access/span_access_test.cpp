@@ -14,17 +14,11 @@
 
 #include "adapter_sim/virtual_adapter.h"
 #include "common/app_state.h"
+#include "tests/wire_cost.h"
 
 namespace {
 
-// The wire's cost: a conversation is 244 accesses with its first command, 200 more for each
-// further command, 10 for each byte; a held run's first pass selects the port (2).
-constexpr std::uint64_t kPortSelection = 2;
-std::uint64_t conversationCost(std::initializer_list<std::uint32_t> commandLengths) {
-  std::uint64_t cost = 44;
-  for (std::uint32_t length : commandLengths) cost += 200 + 10ull * length;
-  return cost;
-}
+constexpr std::uint64_t kPortSelection = kPortSelectionAccesses;
 
 void fillPattern(std::uint8_t* memory) {
   for (std::size_t i = 0; i < kMemoryImageSize; ++i) {
@@ -111,10 +105,10 @@ TEST(SpanPlanTest, AReadCoversGapsUpToNineteenBytesAndAWriteNone) {
        {{0, 10000}},
        {{{0, 4096}}, {{4096, 4096}}, {{8192, 1808}}},
        {{{0, 4096}}, {{4096, 4096}}, {{8192, 1808}}}},
-      {"a conversation carries at most 4 KiB",
-       {{0, 4000}, {5000, 96}, {6000, 1}},
-       {{{0, 4000}, {5000, 96}}, {{6000, 1}}},
-       {{{0, 4000}, {5000, 96}}, {{6000, 1}}}},
+      {"a conversation costs at most what one bulk command does",
+       {{0, 4000}, {5000, 76}, {6000, 1}},
+       {{{0, 4000}, {5000, 76}}, {{6000, 1}}},
+       {{{0, 4000}, {5000, 76}}, {{6000, 1}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,6 +116,19 @@ TEST(SpanPlanTest, AReadCoversGapsUpToNineteenBytesAndAWriteNone) {
     EXPECT_EQ(planWrite(c.spans).conversations, c.write);
   }
   EXPECT_EQ(kBulkCommandLength, 4096u);
+}
+
+TEST(SpanPlanTest, ScatteredBytesShareConversationsUpToTheBudget) {
+  // A one-byte command costs 210 accesses: 196 of them cost what one bulk command does.
+  for (const std::uint32_t count : {196u, 197u}) {
+    SCOPED_TRACE(count);
+    SpanSet spans;
+    for (std::uint32_t i = 0; i < count; ++i) spans.add({i * 30, 1});
+    const TransferPlan plan = planRead(spans);
+    ASSERT_EQ(plan.conversations.size(), count == 196 ? 1u : 2u);
+    EXPECT_EQ(plan.conversations[0].size(), 196u);
+    EXPECT_EQ(plan.commandCount(), count);
+  }
 }
 
 TEST(SpanPlanTest, WholeBlocksPlanEveryBlockThatHoldsAByteOneToAConversation) {
@@ -138,13 +145,17 @@ TEST(SpanAccessTest, AReadCostsTheWiresFormulaAndChangesOnlyItsSpansBytes) {
     std::uint64_t accesses;
   };
   const Case cases[] = {
-      {"one byte", {{0x1F1234, 1}}, conversationCost({1})},
-      {"candidates 19 bytes apart: one command", {{0x100, 1}, {0x114, 1}}, conversationCost({21})},
-      {"candidates 20 bytes apart: two", {{0x100, 1}, {0x115, 1}}, conversationCost({1, 1})},
+      {"one byte", {{0x1F1234, 1}}, conversationAccesses({1})},
+      {"candidates 19 bytes apart: one command",
+       {{0x100, 1}, {0x114, 1}},
+       conversationAccesses({21})},
+      {"candidates 20 bytes apart: two", {{0x100, 1}, {0x115, 1}}, conversationAccesses({1, 1})},
       {"three words in three blocks",
        {{0x1000, 4}, {0x2000, 4}, {0x3000, 4}},
-       conversationCost({4, 4, 4})},
-      {"10000 bytes", {{0x10, 10000}}, conversationCost({4096}) * 2 + conversationCost({1808})},
+       conversationAccesses({4, 4, 4})},
+      {"10000 bytes",
+       {{0x10, 10000}},
+       conversationAccesses({4096}) * 2 + conversationAccesses({1808})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,7 +185,7 @@ TEST(SpanAccessTest, AWritePutsOnlyItsSpansBytesAndVerifiesExactlyThem) {
   ASSERT_TRUE(
       console.held([&](HeldRun& run) { return writeSpansVerified(run, spans, image); }).ok());
   // The write (no read before it) and its read-back, each one conversation of three commands.
-  EXPECT_EQ(console.accesses, kPortSelection + 2 * conversationCost({4, 1, 2}));
+  EXPECT_EQ(console.accesses, kPortSelection + 2 * conversationAccesses({4, 1, 2}));
   for (std::uint32_t offset = 0; offset < kMemoryImageSize; ++offset) {
     const std::uint8_t expected = spans.contains(offset) ? 0x5A : before[offset];
     if (console.adapter->memory()[offset] != expected) {
@@ -186,7 +197,7 @@ TEST(SpanAccessTest, AWritePutsOnlyItsSpansBytesAndVerifiesExactlyThem) {
   ASSERT_TRUE(
       console.held([&](HeldRun& run) { return writeSpansVerified(run, spans, image, false); })
           .ok());
-  EXPECT_EQ(console.accesses, kPortSelection + conversationCost({4, 1, 2}));
+  EXPECT_EQ(console.accesses, kPortSelection + conversationAccesses({4, 1, 2}));
   // An empty set holds no conversation.
   ASSERT_TRUE(console.held([&](HeldRun& run) { return writeSpansVerified(run, {}, image); }).ok());
   EXPECT_EQ(console.accesses, 0u);
@@ -235,7 +246,7 @@ TEST(SpanAccessTest, EachCommandOfAConversationHasItsTenAttempts) {
       continue;
     }
     EXPECT_EQ(console.accesses,
-              kPortSelection + conversationCost({4, 4}) + c.extraAttempts * (200 + 40));
+              kPortSelection + conversationAccesses({4, 4}) + c.extraAttempts * (200 + 40));
     EXPECT_EQ(image[0x4003], console.adapter->memory()[0x4003]);
   }
 }
@@ -288,7 +299,7 @@ TEST(SpanAccessTest, WholeBlocksMoveEveryBlockAsTodayAndStillVerifyOnlyTheWritte
   ASSERT_TRUE(
       console.held([&](HeldRun& run) { return writeSpansVerified(run, spans, image); }).ok());
   // Three blocks read first, written, read back: one block to a conversation.
-  EXPECT_EQ(console.accesses, kPortSelection + 9 * conversationCost({256}));
+  EXPECT_EQ(console.accesses, kPortSelection + 9 * conversationAccesses({256}));
   for (std::uint32_t offset = 0x1000; offset < 0x3000; ++offset) {
     const std::uint8_t expected = spans.contains(offset) ? 0x5A : before[offset];
     if (console.adapter->memory()[offset] != expected) {
@@ -298,7 +309,7 @@ TEST(SpanAccessTest, WholeBlocksMoveEveryBlockAsTodayAndStillVerifyOnlyTheWritte
   }
   std::vector<std::uint8_t> read(kMemoryImageSize, 0xEE);
   ASSERT_TRUE(console.held([&](HeldRun& run) { return readSpans(run, {{0x1234, 1}}, read); }).ok());
-  EXPECT_EQ(console.accesses, kPortSelection + conversationCost({256}));
+  EXPECT_EQ(console.accesses, kPortSelection + conversationAccesses({256}));
   EXPECT_EQ(read[0x1234], 0x5A);
   EXPECT_EQ(read[0x1235], 0xEE);
 }
