@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/cli/cli_process.h"
+#include "tests/wire_cost.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ using Memory = std::string;
 
 constexpr auto kLongWait = 120s;
 
-// The wire's cost on the virtual adapter: 2 to select the port; a conversation 44 (its
-// synchronisation and exit command), each command in it 200 and 10 a byte.
-constexpr std::uint64_t kPortSelection = 2;
-constexpr std::uint64_t kConversation = 44;
-constexpr std::uint64_t kCommand = 200;
-constexpr std::uint64_t kByte = 10;
+constexpr std::uint64_t kPortSelection = kPortSelectionAccesses;
 
 std::uint64_t lines(const std::string& text) {
   std::uint64_t count = 0;
@@ -51,8 +47,10 @@ TEST(CliExactSet, TenPlainCodesInTenBlocksAreWrittenAloneWithoutARead) {
     std::vector<std::string> options;
     std::uint64_t accesses;
   } cases[] = {
-      {"whole blocks", {}, kPortSelection + 20 * (kConversation + kCommand + kByte * 256)},
-      {"byte-exact", {"--exact"}, kPortSelection + kConversation + 10 * kCommand + 15 * kByte},
+      {"whole blocks", {}, kPortSelection + 20 * kBlockConversationAccesses},
+      {"byte-exact",
+       {"--exact"},
+       kPortSelection + conversationAccesses({2, 1, 2, 1, 2, 1, 2, 1, 2, 1})},
   };
   Memory left[2];
   for (std::size_t i = 0; i < 2; ++i) {
@@ -92,8 +90,7 @@ TEST(CliExactSet, DryRunShowsTheBytesItWouldWriteAndWritesNothing) {
             "  801F1237  -- -> AB\n"
             "  801F1300  05 -> 15\n");
   EXPECT_EQ(run.err, "zekucode-cli: set: dry run: 2 bytes read, nothing written\n");
-  EXPECT_EQ(lines(readFile(dir.file("trace"))),
-            kPortSelection + kConversation + kCommand + 2 * kByte);
+  EXPECT_EQ(lines(readFile(dir.file("trace"))), kPortSelection + conversationAccesses({2}));
   EXPECT_TRUE(readFile(dir.file("ram")) == memory) << "the dry run changed console memory";
 }
 
@@ -106,9 +103,9 @@ TEST(CliExactSet, VerifyReadsBackTheWrittenBytesAndNamesTheFirstThatDidNotTake) 
   } cases[] = {
       // Two bytes apart: two commands written, the same two read back.
       {"none", 0, "zekucode-cli: set: 2 records, 0 bytes read, 2 bytes written and verified\n",
-       kPortSelection + 2 * (kConversation + 2 * (kCommand + kByte))},
+       kPortSelection + 2 * conversationAccesses({1, 1})},
       {"write-drop:2", 6, "zekucode-cli: set: verify failed at 801F1300: wrote 77, read back 00\n",
-       kPortSelection + 2 * (kConversation + 2 * (kCommand + kByte))},
+       kPortSelection + 2 * conversationAccesses({1, 1})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);

@@ -18,10 +18,11 @@
 #include "console_access/console_session.h"
 #include "console_access/span_access.h"
 #include "tests/code_list/code_list_generator.h"
+#include "tests/wire_cost.h"
 
 namespace {
 
-constexpr std::uint64_t kPortSelection = 2;  // a held run's first pass selects the port
+constexpr std::uint64_t kPortSelection = kPortSelectionAccesses;
 
 struct VirtualConsole {
   VirtualConsole() {
