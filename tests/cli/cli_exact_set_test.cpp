@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -156,3 +157,69 @@ TEST(CliExactSet, RepeatedRunsWriteNothingOnceTheBitsHold) {
 }
 
 }  // namespace
+
+// The number that `text` holds right before (or, with after, right after) its last `word`.
+std::uint64_t numberBeside(const std::string& text, const std::string& word, bool after = false) {
+  const std::size_t at = text.rfind(word);
+  if (at == std::string::npos) return 0;
+  std::size_t start = after ? at + word.size() : at;
+  std::size_t end = start;
+  if (after) {
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  } else {
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+  }
+  return start == end ? 0 : std::stoull(text.substr(start, end - start));
+}
+
+// A game counts up at 801F1280 at every conversation, in the block the codes set, test and
+// mask. set --exact --every never puts the counter back: it ends at the game's tick count.
+// CODE SET in whole blocks writes back the counter it read one conversation earlier and loses
+// a step at every run: the reason for --exact.
+TEST(CliExactSet, RepeatedRunsBesideARunningGameLoseNoStepOfIt) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::uint64_t stepsLostARun;
+  } cases[] = {
+      {"byte-exact", {"--exact"}, 0},
+      {"byte-exact, verified", {"--exact", "--verify"}, 0},
+      {"whole blocks", {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file("codes.cod"),
+              "301F1234,0009 lives\r\n321F1290,0001\r\nE31F1280,0000 counter past 0\r\n"
+              "801F1284,1234\r\n");
+    std::vector<std::string> arguments = {
+        "--sim", dir.file("ram"), "--sim-game",          "counter:801F1280",
+        "-v",    "set",           dir.file("codes.cod"), "--every",
+        "0.05"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const pid_t child = startCli(arguments, dir.file("out"), dir.file("err"));
+    const bool fifthRun = waitUntil(
+        [&] { return readFile(dir.file("err")).find("set: run 5: ") != std::string::npos; },
+        kLongWait);
+    kill(child, SIGTERM);
+    const auto status = waitForExit(child, 20s);
+    ASSERT_TRUE(fifthRun) << readFile(dir.file("err"));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << readFile(dir.file("err"));
+    const std::string err = readFile(dir.file("err"));
+    const std::uint64_t runs = numberBeside(err, "set: stopped by SIGTERM after run ", true);
+    const std::uint64_t ticks = numberBeside(err, " game ticks");
+    const Memory memory = readFile(dir.file("ram"));
+    std::uint32_t counter = 0;
+    for (int i = 3; i >= 0; --i) {
+      counter =
+          counter << 8 | static_cast<std::uint8_t>(memory[0x1F1280 + static_cast<unsigned>(i)]);
+    }
+    ASSERT_GE(runs, 5u) << err;
+    ASSERT_GE(ticks, 2 * runs) << err;  // each run holds a read and a write conversation
+    EXPECT_EQ(counter, ticks - c.stepsLostARun * runs) << err;
+    EXPECT_EQ(static_cast<std::uint8_t>(memory[0x1F1234]), 0x09);
+    EXPECT_EQ(static_cast<std::uint8_t>(memory[0x1F1290]), 0x01);
+    EXPECT_EQ(memory.substr(0x1F1284, 2), "\x34\x12");
+  }
+}
