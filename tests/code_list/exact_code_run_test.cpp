@@ -145,7 +145,6 @@ TEST(ExactCodeRun, EqualsCodeSetOnGeneratedCodeLists) {
   static std::uint8_t codeSet[kMemoryImageSize];
   static std::uint8_t exact[kMemoryImageSize];
   Coverage coverage;
-  unsigned mismatches = 0;
   for (std::uint32_t seed = 1; seed <= kLists; ++seed) {
     CodeListGenerator generator(seed);
     std::memset(before, 0, sizeof before);
@@ -205,13 +204,11 @@ TEST(ExactCodeRun, EqualsCodeSetOnGeneratedCodeLists) {
                       static_cast<unsigned>(kConsoleMemoryBase + differs), exact[differs],
                       codeSet[differs]);
       }
-      ++mismatches;
       ADD_FAILURE() << "list " << seed << ": " << where
                     << (run.unknownLooks != 0 ? " looked at a byte it did not read" : "")
                     << (readsOnlyLooks ? "" : " read a byte no code looks at")
                     << (writesOnlyActed ? "" : " wrote a byte no code writes") << "\n"
                     << codeListing(text);
-      if (mismatches >= 10) return;
     }
 
     coverage.looksAtWrittenBytes += static_cast<unsigned>(looked.size() - reads.size());
