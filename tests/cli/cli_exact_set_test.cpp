@@ -21,12 +21,6 @@ constexpr auto kLongWait = 120s;
 
 constexpr std::uint64_t kPortSelection = kPortSelectionAccesses;
 
-std::uint64_t lines(const std::string& text) {
-  std::uint64_t count = 0;
-  for (const char c : text) count += c == '\n' ? 1 : 0;
-  return count;
-}
-
 // Ten plain codes, five words and five bytes, each in a block of its own.
 std::string tenPlainCodesInTenBlocks() {
   std::string codes;
@@ -65,7 +59,7 @@ TEST(CliExactSet, TenPlainCodesInTenBlocksAreWrittenAloneWithoutARead) {
     arguments.insert(arguments.end(), cases[i].options.begin(), cases[i].options.end());
     const CliRun run = runCli(arguments);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(lines(readFile(dir.file("trace"))), cases[i].accesses);
+    EXPECT_EQ(countOf(readFile(dir.file("trace")), "\n"), cases[i].accesses);
     left[i] = readFile(dir.file("ram"));
   }
   EXPECT_TRUE(left[0] == left[1]) << "byte-exact left other memory than CODE SET";
@@ -91,7 +85,7 @@ TEST(CliExactSet, DryRunShowsTheBytesItWouldWriteAndWritesNothing) {
             "  801F1237  -- -> AB\n"
             "  801F1300  05 -> 15\n");
   EXPECT_EQ(run.err, "zekucode-cli: set: dry run: 2 bytes read, nothing written\n");
-  EXPECT_EQ(lines(readFile(dir.file("trace"))), kPortSelection + conversationAccesses({2}));
+  EXPECT_EQ(countOf(readFile(dir.file("trace")), "\n"), kPortSelection + conversationAccesses({2}));
   EXPECT_TRUE(readFile(dir.file("ram")) == memory) << "the dry run changed console memory";
 }
 
@@ -117,7 +111,7 @@ TEST(CliExactSet, VerifyReadsBackTheWrittenBytesAndNamesTheFirstThatDidNotTake) 
                 "-v", "set", "--exact", "--verify", dir.file("codes.cod")});
     EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
-    EXPECT_EQ(lines(readFile(dir.file("trace"))), c.accesses);
+    EXPECT_EQ(countOf(readFile(dir.file("trace")), "\n"), c.accesses);
   }
 }
 
