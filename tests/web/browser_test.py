@@ -102,6 +102,17 @@ def collect_console():
             errors.append(entry["message"])
 
 
+def expect_refused(path, status):
+    """Drops the console's line for one answer the test asked to be refused, keeps the rest."""
+    wanted = f"/api/v1/{path} - Failed to load resource: the server responded with a status of {status}"
+    entries = driver.get_log("browser")
+    expected = [e for e in entries if wanted in e["message"]]
+    if not expected:
+        fail(f"no {status} for {path} in the browser's console")
+    errors.extend(e["message"] for e in entries
+                  if e["level"] in ("SEVERE", "ERROR") and e is not expected[0])
+
+
 def text_of(element_id):
     return driver.find_element(By.ID, element_id).text
 
@@ -291,10 +302,19 @@ try:
 
     # Memory: a hex view, a byte edited with verify, a change by the game highlighted.
     part("memory")
+    collect_console()
+    # A refused action says why on the problem line, in the server's words; the next action
+    # that goes through clears it.
     address = driver.find_element(By.ID, "memory-address")
+    address.clear()
+    address.send_keys("80x")
+    driver.find_element(By.CSS_SELECTOR, "#memory-form button[type=submit]").click()
+    wait_text("problem", lambda t: t.startswith("memory read:") and "'80x'" in t, "a bad address")
+    expect_refused("memory/read", 400)
     address.clear()
     address.send_keys("801F1200")
     driver.find_element(By.CSS_SELECTOR, "#memory-form button[type=submit]").click()
+    wait.until(lambda d: not d.find_element(By.ID, "problem").is_displayed())
     wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#memory-view .byte")) == 256)
     cell = driver.find_elements(By.CSS_SELECTOR, "#memory-view .byte")[0x34]
     if cell.text != "05":  # as the frozen watch entry left it

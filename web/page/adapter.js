@@ -1,6 +1,6 @@
 // The Adapter part: the port, the check and what it said, the kind of adapter.
 import { api, runAndWait } from './api.js';
-import { showProblem } from './app.js';
+import { attempt } from './problem.js';
 
 export function setUpAdapter(state) {
   const port = document.getElementById('adapter-port');
@@ -13,21 +13,19 @@ export function setUpAdapter(state) {
 
   document.getElementById('adapter-form').addEventListener('submit', async (event) => {
     event.preventDefault();
-    try {
+    await attempt(async () => {
       const answer = await api('POST', 'adapter', { port: port.value });
       port.value = answer.port;
       status.textContent = 'not checked yet';
-      showProblem(null);
-    } catch (error) { showProblem(error); }
+    });
   });
   document.getElementById('adapter-check').addEventListener('click', async () => {
     status.textContent = 'checking…';
-    try {
+    await attempt(async () => {
       const run = await runAndWait('adapter/check');
       if (!run) { status.textContent = 'check cancelled'; return; }
       status.textContent = run.result.status + (run.result.portReason ? ` — ${run.result.portReason}` : '');
       status.className = run.result.ok ? 'ok' : 'bad';
-      showProblem(null);
-    } catch (error) { status.textContent = error.message; showProblem(error); }
+    }, (error) => { status.textContent = error.message; });
   });
 }

@@ -33,11 +33,26 @@ export async function api(method, path, body, contentType = 'application/json') 
   return value;
 }
 
-// The bytes a finished run kept (a download).
-export async function runData(id) {
-  const response = await fetch(`/api/v1/runs/${id}/data`, { headers: { 'X-Zekucode-Token': token } });
-  if (!response.ok) throw new ApiError('the run kept no data', response.status);
-  return response.blob();
+// A file the workbench hands out (a list as a file, a run's bytes): its bytes and the name
+// its Content-Disposition gives, or an ApiError with the server's message.
+export async function fetchFile(path) {
+  const response = await fetch('/api/v1/' + path, { headers: { 'X-Zekucode-Token': token } });
+  if (!response.ok) {
+    let message = response.statusText;
+    try { message = (await response.json()).error || message; } catch { /* not JSON */ }
+    throw new ApiError(message, response.status);
+  }
+  const disposition = response.headers.get('Content-Disposition') || '';
+  return { blob: await response.blob(), name: (/filename="([^"]+)"/.exec(disposition) || [])[1] };
+}
+
+// Hands bytes to the browser's download, under the name given.
+export function offerDownload(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
 const watchers = new Set();

@@ -6,12 +6,6 @@ import { setUpMemory } from './memory.js';
 import { setUpCodes } from './codes.js';
 import { setUpWatch } from './watch.js';
 
-const problem = document.getElementById('problem');
-export function showProblem(error) {
-  problem.textContent = error ? String(error.message || error) : '';
-  problem.hidden = !error;
-}
-
 function showPart(name) {
   for (const button of document.querySelectorAll('#parts button')) {
     button.classList.toggle('active', button.dataset.part === name);

@@ -1,8 +1,8 @@
 // The Codes part: a list of cheats from a file the user opens (our code files, or the lists
 // import reads), each with its switch; edited here, kept by the program; applied once or
 // every N seconds; saved as our code file or exported as a .cht.
-import { api, runAndWait } from './api.js';
-import { showProblem } from './app.js';
+import { api, fetchFile, offerDownload, runAndWait } from './api.js';
+import { attempt } from './problem.js';
 
 const field = (id) => document.getElementById(id);
 let cheats = [];
@@ -65,31 +65,22 @@ function showRepeat(repeat) {
     : '';
 }
 
-async function send() {
-  try {
+function send() {
+  return attempt(async () => {
     const list = await api('POST', 'codes', {
       cheats: cheats.map((c) => ({ name: c.name, group: c.group || '', enabled: c.enabled, lines: c.lines })),
     });
     render(list);
     // A switch-off's restore is a run of its own; it shows in the progress line like any.
     if (list.restoreRun) field('codes-repeat-status').textContent += ', putting back a switched-off cheat\'s bytes';
-    showProblem(null);
-  } catch (error) { showProblem(error); }
+  });
 }
 
-async function download(format, fallbackName) {
-  try {
-    const response = await fetch(`/api/v1/codes/file?format=${format}`, {
-      headers: { 'X-Zekucode-Token': sessionStorage.getItem('zekucode-token') || '' },
-    });
-    if (!response.ok) throw new Error((await response.json()).error);
-    const disposition = response.headers.get('Content-Disposition') || '';
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(await response.blob());
-    link.download = (/filename="([^"]+)"/.exec(disposition) || [])[1] || fallbackName;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-  } catch (error) { showProblem(error); }
+function download(format, fallbackName) {
+  return attempt(async () => {
+    const file = await fetchFile(`codes/file?format=${format}`);
+    offerDownload(file.blob, file.name || fallbackName);
+  });
 }
 
 export async function setUpCodes() {
@@ -97,38 +88,34 @@ export async function setUpCodes() {
     const file = event.target.files[0];
     event.target.value = '';
     if (!file) return;
-    try {
+    await attempt(async () => {
       const list = await api('POST', `codes/open?name=${encodeURIComponent(file.name)}`,
         await file.arrayBuffer(), 'application/octet-stream');
       render(list);
       field('codes-summary').textContent += ` — ${list.summary}`;
-      showProblem(null);
-    } catch (error) { showProblem(error); }
+    });
   });
   field('codes-add').addEventListener('click', () => {
     cheats.push({ name: 'new cheat', group: '', enabled: false, lines: [] });
     send();
   });
   field('codes-apply').addEventListener('click', async () => {
-    try {
+    await attempt(async () => {
       const run = await runAndWait('codes/apply');
       if (run) field('codes-repeat-status').textContent =
         `applied: ${run.result.records} records, ${run.result.blocks} blocks`;
-      showProblem(null);
-    } catch (error) { showProblem(error); }
+    });
   });
   field('codes-repeat').addEventListener('change', async (event) => {
-    try {
+    await attempt(async () => {
       showRepeat(await api('POST', 'codes/repeat',
         { every: event.target.checked ? field('codes-every').value : null }));
-      showProblem(null);
-    } catch (error) { event.target.checked = false; showProblem(error); }
+    }, () => { event.target.checked = false; });
   });
   field('codes-restore').addEventListener('change', async (event) => {
-    try {
+    await attempt(async () => {
       showRepeat(await api('POST', 'codes/restore', { restore: event.target.checked }));
-      showProblem(null);
-    } catch (error) { event.target.checked = !event.target.checked; showProblem(error); }
+    }, () => { event.target.checked = !event.target.checked; });
   });
   field('codes-save').addEventListener('click', () => download('code', 'codes.cod'));
   field('codes-export-retroarch').addEventListener('click', () => download('retroarch', 'codes.cht'));

@@ -1,7 +1,7 @@
 // The Search part: new, next and undo on the session file the CLI uses too, and the candidates
 // as a table a page at a time, sortable by address and value, values refreshed while few are left.
 import { api, runAndWait } from './api.js';
-import { showProblem } from './app.js';
+import { attempt } from './problem.js';
 import { addWatchEntry } from './watch.js';
 
 const pageSize = 100;
@@ -62,33 +62,27 @@ function makeCodeControls(row) {
   const make = document.createElement('button');
   make.type = 'button';
   make.textContent = 'Make code';
-  make.addEventListener('click', async () => {
-    try {
+  make.addEventListener('click', () => attempt(async () => {
       const codes = await api('GET', `search/codes?address=${row.address}&value=${encodeURIComponent(value.value)}`);
       const list = await api('GET', 'codes');
       list.cheats.push({ name: `${row.address} = ${value.value}`, group: '', enabled: true, lines: codes.lines });
       await api('POST', 'codes', { cheats: list.cheats });
       make.textContent = 'Added to Codes';
       document.dispatchEvent(new Event('zekucode-codes-changed'));
-      showProblem(null);
-    } catch (error) { showProblem(error); }
-  });
+  }));
   const watch = document.createElement('button');
   watch.type = 'button';
   watch.textContent = 'Watch';
-  watch.addEventListener('click', async () => {
-    try {
-      await addWatchEntry(row.address, sizeText, row.address);
-      watch.textContent = 'Watched';
-      showProblem(null);
-    } catch (error) { showProblem(error); }
-  });
+  watch.addEventListener('click', () => attempt(async () => {
+    await addWatchEntry(row.address, sizeText, row.address);
+    watch.textContent = 'Watched';
+  }));
   box.append(watch, ' ', value, ' ', make);
   return box;
 }
 
 async function step(path, body) {
-  try {
+  await attempt(async () => {
     const began = performance.now();
     const run = await runAndWait(path, body);
     if (!run) return;
@@ -96,21 +90,20 @@ async function step(path, body) {
     lastStep = run.result.blocksRead !== undefined
       ? `last step: ${run.result.blocksRead} blocks read, took ${seconds} s` : '';
     start = 0;
-    showProblem(null);
-  } catch (error) { showProblem(error); }
+  });
   await showTable();
 }
 
 async function refreshValues() {
   if (total === 0 || total > 500) return;
-  try {
+  await attempt(async () => {
     const run = await runAndWait('search/refresh');
     if (!run) return;
     for (const line of field('search-table').tBodies[0].rows) {
       const value = run.result.values[line.dataset.address];
       if (value) { line.cells[2].textContent = value.current; line.cells[3].textContent = value.hex; }
     }
-  } catch (error) { showProblem(error); field('search-live').checked = false; clearInterval(live); }
+  }, () => { field('search-live').checked = false; clearInterval(live); });
 }
 
 export function setUpSearch() {

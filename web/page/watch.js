@@ -2,8 +2,8 @@
 // seconds (a period reads only their blocks), a value set with read-back verify, an entry
 // frozen (each period writes only the blocks where a frozen value does not hold), and a small
 // plot of its recent values. Loaded and saved as a watch-list file.
-import { api, runAndWait, hex } from './api.js';
-import { showProblem } from './app.js';
+import { api, fetchFile, offerDownload, runAndWait, hex } from './api.js';
+import { attempt, showProblem } from './problem.js';
 
 const field = (id) => document.getElementById(id);
 let entries = [];
@@ -51,14 +51,13 @@ function render(list) {
     const set = document.createElement('input');
     set.size = 8;
     set.title = 'a value to write (decimal, or hex with 0x); Enter writes it';
-    set.addEventListener('keydown', async (event) => {
+    set.addEventListener('keydown', (event) => {
       if (event.key !== 'Enter') return;
-      try {
+      attempt(async () => {
         await runAndWait('memory/write', { address: entry.address, bytes: valueBytes(set.value, entry.size) });
         set.value = '';
         await readNow();
-        showProblem(null);
-      } catch (error) { showProblem(error); }
+      });
     });
     row.insertCell().append(set);
     const freeze = document.createElement('input');
@@ -107,11 +106,9 @@ function forSending() {
   }));
 }
 
-async function send() {
-  try {
-    render(await api('POST', 'watch', { entries: forSending() }));
-    showProblem(null);
-  } catch (error) { showProblem(error); render(await api('GET', 'watch')); }
+function send() {
+  return attempt(async () => render(await api('POST', 'watch', { entries: forSending() })),
+    async () => render(await api('GET', 'watch')));
 }
 
 async function readNow() {
@@ -124,43 +121,34 @@ export async function addWatchEntry(address, size, name) {
   const list = await api('GET', 'watch');
   entries = list.entries;
   entries.push({ address, size, name, frozen: null, values: [], current: null, hex: null });
-  await send();
+  render(await api('POST', 'watch', { entries: forSending() }));
 }
 
 export async function setUpWatch() {
   field('watch-add').addEventListener('submit', (event) => {
     event.preventDefault();
-    addWatchEntry(field('watch-address').value,
-      field('watch-size').value + (field('watch-signed').checked ? 's' : ''), field('watch-name').value);
+    attempt(() => addWatchEntry(field('watch-address').value,
+      field('watch-size').value + (field('watch-signed').checked ? 's' : ''), field('watch-name').value));
   });
   field('watch-now').addEventListener('click', async () => {
-    try { await readNow(); showProblem(null); } catch (error) { showProblem(error); }
+    attempt(readNow);
   });
   field('watch-auto').addEventListener('change', async (event) => {
-    try {
+    await attempt(async () => {
       render(await api('POST', 'watch/every', { every: event.target.checked ? field('watch-every').value : null }));
-      showProblem(null);
-    } catch (error) { event.target.checked = false; showProblem(error); }
+    }, () => { event.target.checked = false; });
   });
   field('watch-open').addEventListener('change', async (event) => {
     const file = event.target.files[0];
     event.target.value = '';
     if (!file) return;
-    try {
+    await attempt(async () => {
       render(await api('POST', `watch/open?name=${encodeURIComponent(file.name)}`, await file.text(), 'text/plain'));
-      showProblem(null);
-    } catch (error) { showProblem(error); }
-  });
-  field('watch-save').addEventListener('click', async () => {
-    const response = await fetch('/api/v1/watch/file', {
-      headers: { 'X-Zekucode-Token': sessionStorage.getItem('zekucode-token') || '' },
     });
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(await response.blob());
-    link.download = 'zekucode.watch';
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   });
+  field('watch-save').addEventListener('click', () => attempt(async () => {
+    offerDownload((await fetchFile('watch/file')).blob, 'zekucode.watch');
+  }));
   document.addEventListener('zekucode-watch-changed', async () => render(await api('GET', 'watch')));
   render(await api('GET', 'watch'));
   // The values while the refresh runs (only while the tab is shown); the rows stay, so a
