@@ -4,26 +4,25 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "adapter_link/port_device.h"
 #include "cheat_lists/cheat_name_line.h"
 #include "cli/adapter_session.h"
 #include "cli/argument_reader.h"
-#include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
-#include "cli/search_files.h"
 #include "cli/standard_streams.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
 #include "console_access/search_steps.h"
+#include "console_access/session_file_checks.h"
+#include "memory_tools/console_values.h"
 #include "memory_tools/search_listing.h"
 #include "memory_tools/session_file_lock.h"
+#include "memory_tools/value_text.h"
 #include "memory_tools/watch_list.h"
 
 #ifdef _WIN32
@@ -126,10 +125,6 @@ int holdSession(const char* command, const char* path, SessionFileLock& lock, in
   return failed;
 }
 
-// The usage of a TEST for the messages.
-constexpr const char* kTestsUsage =
-    "eq ne lt le gt ge VALUE; changed unchanged inc dec; inc-by dec-by VALUE";
-
 bool stdoutIsTerminal() {
 #ifdef _WIN32
   return _isatty(_fileno(stdout)) != 0;
@@ -144,8 +139,8 @@ bool readCondition(const char* command, const SearchArguments& search, SearchVal
   condition = {search.test, 0};
   if (search.valueText == nullptr) return true;
   std::string error;
-  if (!readAccessValue((std::string(command) + ": VALUE").c_str(), search.valueText, type.bytes * 8,
-                       type.isSigned, condition.value, error)) {
+  if (!readValueText((std::string(command) + ": VALUE").c_str(), search.valueText, type.bytes * 8,
+                     type.isSigned, condition.value, error)) {
     message("%s", error.c_str());
     std::fprintf(stderr, "Try '%s search --help'.\n", kProgramName);
     return false;
@@ -156,21 +151,10 @@ bool readCondition(const char* command, const SearchArguments& search, SearchVal
 // Why a session file cannot be used, and the exit status that goes with it.
 int loadSession(const char* command, const char* path, SearchSteps& steps) {
   std::string error;
-  switch (steps.load(path, error)) {
-    case SavedFileCheck::Ok:
-      return kExitOk;
-    case SavedFileCheck::CannotOpen:
-      message("%s: %s (a search begins with 'search new')", command, error.c_str());
-      return kExitNoInput;
-    case SavedFileCheck::NotOurs:
-      message("%s: %s is not a search session", command, path);
-      return kExitDataError;
-    case SavedFileCheck::OtherVersion:
-    case SavedFileCheck::Damaged:
-      break;
-  }
-  message("%s: %s", command, error.c_str());
-  return kExitDataError;
+  const SavedFileCheck check = steps.load(path, error);
+  if (check == SavedFileCheck::Ok) return kExitOk;
+  message("%s", sessionLoadMessage(command, path, check, error).c_str());
+  return check == SavedFileCheck::CannotOpen ? kExitNoInput : kExitDataError;
 }
 
 int saveSession(const char* command, const char* path, const SearchSteps& steps) {
@@ -187,10 +171,10 @@ int startSearch(const SearchArguments& search, CommandContext& context) {
   const int holding = holdSession("search new", search.sessionPath, held, kExitCannotCreate);
   if (holding != kExitOk) return holding;
   std::string refusal;
-  const int replaceable = checkNewSessionTarget(search.sessionPath, refusal);
-  if (replaceable != kExitOk) {
+  const NewSessionTarget target = checkNewSessionTarget(search.sessionPath, refusal);
+  if (target != NewSessionTarget::Free) {
     message("%s", refusal.c_str());
-    return replaceable;
+    return target == NewSessionTarget::NotASession ? kExitDataError : kExitCannotCreate;
   }
   SearchSteps steps;
 
@@ -258,8 +242,8 @@ int listCandidates(const SearchArguments& search) {
   if (search.listValueText != nullptr) {
     std::uint32_t value = 0;
     std::string error;
-    if (!readAccessValue("search list: --value", search.listValueText, type.bytes * 8,
-                         type.isSigned, value, error)) {
+    if (!readValueText("search list: --value", search.listValueText, type.bytes * 8, type.isSigned,
+                       value, error)) {
       message("%s", error.c_str());
       std::fprintf(stderr, "Try '%s search --help'.\n", kProgramName);
       return kExitUsage;
@@ -354,31 +338,25 @@ bool readStepOperands(const ReadArguments& arguments, bool vsGiven, SearchArgume
                       std::string& error) {
   const std::vector<const char*>& operands = arguments.operands;
   if (operands.size() < 2) {
-    error = std::string("search next: missing TEST (") + kTestsUsage + ")";
+    error = std::string("search next: missing TEST (") + kSearchTestsUsage + ")";
     return false;
   }
   const char* name = operands[1];
-  const std::optional<SearchTest> test = searchTestNamed(name);
-  if (!test) {
-    error = std::string("search next: unknown TEST '") + name + "' (" + kTestsUsage + ")";
-    return false;
-  }
-  const bool takesValue = searchTestTakesValue(*test);
-  if (!takesValue && operands.size() == 3) {
-    error = std::string("search next: ") + name + " takes no VALUE";
-    return false;
-  }
+  SearchTest test{};
+  if (!readSearchTest("search next", name, test, error)) return false;
+  const bool takesValue = searchTestTakesValue(test);
+  if (operands.size() == 3 && !checkStepValue("search next", test, true, error)) return false;
   const std::string needsValue = std::string(name) + " needs a VALUE";
   if (!expectOperands("search next", arguments, takesValue ? 3 : 2, needsValue.c_str(), error)) {
     return false;
   }
-  if (vsGiven && !searchTestComparesScans(*test)) {
+  if (vsGiven && !searchTestComparesScans(test)) {
     error =
         std::string("search next: --vs does not apply to ") + name + ", which compares with VALUE";
     return false;
   }
   search.testGiven = true;
-  search.test = *test;
+  search.test = test;
   search.valueText = takesValue ? operands[2] : nullptr;
   return true;
 }
@@ -391,15 +369,7 @@ bool readFirstTest(std::vector<const char*>& operands, SearchArguments& search,
   for (std::size_t at = 1; at < operands.size(); ++at) {
     const std::optional<SearchTest> test = searchTestNamed(operands[at]);
     if (!test) continue;
-    if (searchTestComparesScans(*test)) {
-      error = std::string("search new: ") + operands[at] +
-              " compares with an earlier scan, and there is none yet (eq ne lt le gt ge VALUE)";
-      return false;
-    }
-    if (at + 1 == operands.size()) {
-      error = std::string("search new: ") + operands[at] + " needs a VALUE";
-      return false;
-    }
+    if (!checkFirstTest("search new", *test, at + 1 < operands.size(), error)) return false;
     search.testGiven = true;
     search.test = *test;
     search.valueText = operands[at + 1];
@@ -510,18 +480,18 @@ bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::st
     return false;
   }
   if (rangeAddress != nullptr) {
-    ConsoleRange range;
+    MemoryRange range{};
     if (!readConsoleRange("search new: --range", rangeAddress, rest.operands[1], range, error)) {
       return false;
     }
-    search.rangeOffset = range.address - kConsoleMemoryBase;
+    search.rangeOffset = range.offset;
     search.rangeLength = range.length;
   }
   // A first test's VALUE is known to fit before anything is read.
   std::uint32_t firstValue = 0;
   if (search.action == SearchAction::New && search.testGiven &&
-      !readAccessValue("search new: VALUE", search.valueText, search.type.bytes * 8,
-                       search.type.isSigned, firstValue, error)) {
+      !readValueText("search new: VALUE", search.valueText, search.type.bytes * 8,
+                     search.type.isSigned, firstValue, error)) {
     return false;
   }
   // Only new and next read console memory; list and undo leave the adapter alone.
@@ -557,31 +527,3 @@ extern const CliCommand kSearchCommand = {
     .read = readSearch,
     .operandWords = searchOperandWords,
 };
-
-int checkNewSessionTarget(const char* path, std::string& refusal) {
-  // A new search replaces a session of ours, whatever state it is in, but no other file: not
-  // one it cannot read either, since it cannot tell what that holds.
-  std::error_code code;
-  const std::filesystem::file_type type = std::filesystem::status(path, code).type();
-  if (type == std::filesystem::file_type::not_found) return kExitOk;
-  if (type != std::filesystem::file_type::regular) {
-    refusal = std::string("search new: ") + path + " is not a regular file; it is left as it is";
-    return kExitCannotCreate;
-  }
-  SearchSteps steps;
-  std::string error;
-  switch (steps.load(path, error)) {
-    case SavedFileCheck::NotOurs:
-      refusal =
-          std::string("search new: ") + path + " is not a search session; it is left as it is";
-      return kExitDataError;
-    case SavedFileCheck::CannotOpen:
-      refusal = "search new: " + error + "; it is left as it is";
-      return kExitCannotCreate;
-    case SavedFileCheck::Ok:
-    case SavedFileCheck::OtherVersion:
-    case SavedFileCheck::Damaged:
-      break;
-  }
-  return kExitOk;
-}

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/argument_values.h"
 #include "common/app_state.h"
+#include "memory_tools/console_values.h"
 
 bool parseJsonObject(const std::string& body, nlohmann::json& object, std::string& error) {
   object = nlohmann::json::parse(body, nullptr, false);
@@ -71,10 +71,7 @@ bool readRangeFields(const char* what, const nlohmann::json& object, MemoryRange
     error = std::string(what) + ": " + error;
     return false;
   }
-  ConsoleRange console;
-  if (!readConsoleRange(what, address.c_str(), length.c_str(), console, error)) return false;
-  range = {console.address - kConsoleMemoryBase, console.length};
-  return true;
+  return readConsoleRange(what, address.c_str(), length.c_str(), range, error);
 }
 
 namespace {

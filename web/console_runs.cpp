@@ -7,9 +7,6 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "cli/argument_values.h"
-#include "cli/console_report.h"
-#include "cli/search_files.h"
 #include "code_list/code_interpreter.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
@@ -17,10 +14,14 @@
 #include "console_access/code_set_run.h"
 #include "console_access/console_session.h"
 #include "console_access/memory_access.h"
+#include "console_access/outcome_messages.h"
 #include "console_access/search_steps.h"
+#include "console_access/session_file_checks.h"
 #include "console_access/watch_period.h"
+#include "memory_tools/console_values.h"
 #include "memory_tools/search_session_file.h"
 #include "memory_tools/session_file_lock.h"
+#include "memory_tools/value_text.h"
 #include "web/candidate_pages.h"
 
 using nlohmann::json;
@@ -84,10 +85,9 @@ class RunEvents : public ConsoleEvents {
 // or the run cancelled.
 RunOutcome notDone(const char* command, const ConsoleOutcome& outcome) {
   if (outcome.result == ConsoleResult::Stopped) return {RunState::Cancelled, "", "", ""};
-  std::vector<std::string> messages;
-  outcomeMessages(command, outcome, messages);
   std::string text;
-  for (const std::string& line : messages) text += (text.empty() ? "" : "; ") + line;
+  for (const std::string& line : outcomeMessages(command, outcome))
+    text += (text.empty() ? "" : "; ") + line;
   return failed(text);
 }
 
@@ -126,22 +126,6 @@ ConsoleOutcome heldRun(const ConsoleRunSetting& setting, RunControl& control, Ru
     // wait: wait again.
     if (outcome.result != ConsoleResult::Busy || control.cancelRequested()) return outcome;
   }
-}
-
-std::string sessionLoadFailure(const char* command, const std::string& path, SavedFileCheck check,
-                               const std::string& error) {
-  switch (check) {
-    case SavedFileCheck::Ok:
-      return "";
-    case SavedFileCheck::CannotOpen:
-      return std::string(command) + ": " + error + " (a search begins with 'search new')";
-    case SavedFileCheck::NotOurs:
-      return std::string(command) + ": " + path + " is not a search session";
-    case SavedFileCheck::OtherVersion:
-    case SavedFileCheck::Damaged:
-      break;
-  }
-  return std::string(command) + ": " + error;
 }
 
 // The session file to this run from its load to its save, as the CLI's steps hold it, so that
@@ -225,7 +209,7 @@ RunOutcome runSearchNew(const ConsoleRunSetting& setting, const std::string& ses
   std::string error;
   if (!sessionHeld(sessionPath, lock, control, error))
     return failedOrCancelled("search new", error);
-  if (checkNewSessionTarget(sessionPath.c_str(), error) != 0) return failed(error);
+  if (checkNewSessionTarget(sessionPath, error) != NewSessionTarget::Free) return failed(error);
   SearchSteps steps;
   RunEvents events(control);
   ConsoleOutcome outcome;
@@ -250,13 +234,13 @@ RunOutcome runSearchNext(const ConsoleRunSetting& setting, const std::string& se
   SearchSteps steps;
   const SavedFileCheck check = steps.load(sessionPath, error);
   if (check != SavedFileCheck::Ok) {
-    return failed(sessionLoadFailure("search next", sessionPath, check, error));
+    return failed(sessionLoadMessage("search next", sessionPath, check, error));
   }
   SearchCondition condition{test, 0};
   if (valueText != nullptr) {
     const SearchValueType type = steps.session().valueType();
-    if (!readAccessValue("search next: VALUE", valueText->c_str(), type.bytes * 8, type.isSigned,
-                         condition.value, error)) {
+    if (!readValueText("search next: VALUE", valueText->c_str(), type.bytes * 8, type.isSigned,
+                       condition.value, error)) {
       return failed(error);
     }
   }
@@ -282,7 +266,7 @@ RunOutcome runSearchUndo(const std::string& sessionPath, RunControl& control) {
   SearchSteps steps;
   const SavedFileCheck check = steps.load(sessionPath, error);
   if (check != SavedFileCheck::Ok) {
-    return failed(sessionLoadFailure("search undo", sessionPath, check, error));
+    return failed(sessionLoadMessage("search undo", sessionPath, check, error));
   }
   if (!steps.undo()) return failed("search undo: no step to take back");
   if (!steps.save(sessionPath, error)) return failed("search undo: " + error);
@@ -295,7 +279,7 @@ RunOutcome runCandidateRefresh(const ConsoleRunSetting& setting, const std::stri
   std::string error;
   const SavedFileCheck check = steps.load(sessionPath, error);
   if (check != SavedFileCheck::Ok) {
-    return failed(sessionLoadFailure("search refresh", sessionPath, check, error));
+    return failed(sessionLoadMessage("search refresh", sessionPath, check, error));
   }
   const SearchSession& session = steps.session();
   if (session.candidateCount() > limit) {

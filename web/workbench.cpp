@@ -9,13 +9,16 @@
 #include <set>
 #include <system_error>
 
-#include "cli/argument_values.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
 #include "common/version.h"
+#include "console_access/port_text.h"
+#include "console_access/session_file_checks.h"
 #include "console_access/watch_period.h"
+#include "memory_tools/console_values.h"
 #include "memory_tools/search_listing.h"
 #include "memory_tools/search_session_file.h"
+#include "memory_tools/value_text.h"
 #include "web/api_fields.h"
 #include "web/page_assets.h"
 
@@ -72,7 +75,7 @@ bool readHexBytes(const std::string& text, std::vector<std::uint8_t>& bytes, std
   bytes.clear();
   for (std::size_t i = 0; i < text.size(); i += 2) {
     std::uint32_t value = 0;
-    if (!readStrictHex(text.substr(i, 2).c_str(), value)) {
+    if (!readHexWord(text.substr(i, 2).c_str(), value)) {
       error = "bytes: '" + text.substr(i, 2) + "' is not a hex byte";
       return false;
     }
@@ -109,13 +112,9 @@ bool readRepeatPeriod(const std::string& text, std::chrono::milliseconds& period
   }
   period = std::chrono::milliseconds(0);
   if (!every) return true;
-  char* end = nullptr;
-  const double seconds = std::strtod(every->c_str(), &end);
-  if (every->empty() || *end != '\0' || !(seconds >= 0.05) || seconds > 86400) {
-    error = "every: '" + *every + "' is not a number of seconds from 0.05 to 86400";
-    return false;
-  }
-  period = std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+  std::uint32_t milliseconds = 0;
+  if (!readEveryPeriod("every", every->c_str(), milliseconds, error)) return false;
+  period = std::chrono::milliseconds(milliseconds);
   return true;
 }
 
@@ -255,14 +254,10 @@ HttpReply Workbench::setPort(const HttpRequestView& request) {
   if (!parseJsonObject(request.body, body, error) || !readTextField(body, "port", port, error)) {
     return badRequest(error);
   }
-  // As --port and the port field read it: a hex number at its start, at most 255 characters.
-  const char* end = nullptr;
-  readNumberText(port.c_str(), 16, &end);
-  if (end == port.c_str() || port.size() >= kPortTextSize) {
-    return badRequest("--port: '" + port + "' is not a port address (hex)");
-  }
+  std::string portText;
+  if (!readPortText("port", port.c_str(), portText, error)) return badRequest(error);
   const std::lock_guard lock(mutex_);
-  portText_ = port;
+  portText_ = portText;
   return jsonReply({{"port", portText_}});
 }
 
@@ -369,7 +364,8 @@ bool Workbench::currentSearch(std::string& error, int& status) {
   if (failure) {
     search_.reset();
     status = 404;
-    error = "search: no session " + setting_.sessionPath + " (a search begins with 'search new')";
+    error = sessionLoadMessage("search", setting_.sessionPath, SavedFileCheck::CannotOpen,
+                               "no session " + setting_.sessionPath);
     return false;
   }
   if (search_ && search_->stamp == stamp && search_->size == size) return true;
@@ -379,9 +375,7 @@ bool Workbench::currentSearch(std::string& error, int& status) {
   if (check != SavedFileCheck::Ok) {
     search_.reset();
     status = check == SavedFileCheck::CannotOpen ? 404 : 409;
-    error = check == SavedFileCheck::NotOurs
-                ? "search: " + setting_.sessionPath + " is not a search session"
-                : "search: " + reason;
+    error = sessionLoadMessage("search", setting_.sessionPath, check, reason);
     return false;
   }
   search_ = std::make_unique<LoadedSearch>(std::move(*session));
@@ -438,17 +432,14 @@ HttpReply Workbench::searchNew(const HttpRequestView& request) {
   }
   std::optional<SearchCondition> firstTest;
   if (testName) {
-    const auto test = searchTestNamed(*testName);
-    if (!test) return badRequest("search new: unknown TEST '" + *testName + "'");
-    if (searchTestComparesScans(*test)) {
-      return badRequest("search new: " + *testName +
-                        " compares with an earlier scan, and there is none yet (eq ne lt le gt "
-                        "ge VALUE)");
+    SearchTest test{};
+    if (!readSearchTest("search new", *testName, test, error) ||
+        !checkFirstTest("search new", test, value.has_value(), error)) {
+      return badRequest(error);
     }
-    if (!value) return badRequest("search new: " + *testName + " needs a VALUE");
-    SearchCondition condition{*test, 0};
-    if (!readAccessValue("search new: VALUE", value->c_str(), bits, type.isSigned, condition.value,
-                         error)) {
+    SearchCondition condition{test, 0};
+    if (!readValueText("search new: VALUE", value->c_str(), bits, type.isSigned, condition.value,
+                       error)) {
       return badRequest(error);
     }
     firstTest = condition;
@@ -473,13 +464,10 @@ HttpReply Workbench::searchNext(const HttpRequestView& request) {
       !readOptionalTextField(body, "vs", vs, error)) {
     return badRequest(error);
   }
-  const auto test = searchTestNamed(testName);
-  if (!test) return badRequest("search next: unknown TEST '" + testName + "'");
-  if (searchTestTakesValue(*test) && !value) {
-    return badRequest(std::string("search next: ") + searchTestName(*test) + " needs a VALUE");
-  }
-  if (!searchTestTakesValue(*test) && value) {
-    return badRequest(std::string("search next: ") + searchTestName(*test) + " takes no VALUE");
+  SearchTest test{};
+  if (!readSearchTest("search next", testName, test, error) ||
+      !checkStepValue("search next", test, value.has_value(), error)) {
+    return badRequest(error);
   }
   SearchBaseline baseline = SearchBaseline::Previous;
   if (vs && *vs == "first") {
@@ -487,8 +475,8 @@ HttpReply Workbench::searchNext(const HttpRequestView& request) {
   } else if (vs && *vs != "previous") {
     return badRequest("search next: --vs '" + *vs + "' is not previous or first");
   }
-  return submit("search-next", [setting = runSetting(), path = setting_.sessionPath, test = *test,
-                                value, baseline](RunControl& control) {
+  return submit("search-next", [setting = runSetting(), path = setting_.sessionPath, test, value,
+                                baseline](RunControl& control) {
     return runSearchNext(setting, path, test, value ? &*value : nullptr, baseline, control);
   });
 }
@@ -572,8 +560,8 @@ HttpReply Workbench::searchCodes(const HttpRequestView& request) {
   if (!currentSearch(error, status)) return errorReply(status, error);
   const SearchValueType type = search_->session.valueType();
   std::uint32_t pattern = 0;
-  if (!readAccessValue("search codes: VALUE", value->second.c_str(), type.bytes * 8, type.isSigned,
-                       pattern, error)) {
+  if (!readValueText("search codes: VALUE", value->second.c_str(), type.bytes * 8, type.isSigned,
+                     pattern, error)) {
     return badRequest(error);
   }
   if ((console - kConsoleMemoryBase) % type.bytes != 0) {
