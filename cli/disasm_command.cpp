@@ -129,7 +129,8 @@ std::optional<std::vector<std::uint8_t>> readImageCode(const ImageSource& source
     status = kExitDataError;
     return std::nullopt;
   }
-  return std::vector<std::uint8_t>(bytes.begin() + first, bytes.begin() + first + length);
+  const std::uint8_t* start = bytes.data() + std::size_t{first};
+  return std::vector<std::uint8_t>(start, start + std::size_t{length});
 }
 
 std::vector<mips::AddressName> addressNames(const std::vector<WatchEntry>& entries) {
