@@ -37,7 +37,7 @@ export default {
   'adapter.check': '接続チェック',
   'adapter.status': '状態',
   'adapter.kind': 'アダプタ',
-  'adapter.portUse': 'ポートの使用',
+  'adapter.portUse': 'ポートの使用状況',
   'adapter.session': '検索セッション',
   'adapter.notChecked': 'まだチェックしていません',
   'adapter.checking': 'チェック中…',
