@@ -9,9 +9,10 @@ if (fromAddress) {
 const token = sessionStorage.getItem('zekucode-token') || '';
 
 export class ApiError extends Error {
-  constructor(message, status) {
+  constructor(message, status, answer = null) {
     super(message);
     this.status = status;
+    this.answer = answer; // the refusal's whole JSON body
   }
 }
 
@@ -28,9 +29,22 @@ export async function api(method, path, body, contentType = 'application/json') 
   let value = null;
   try { value = text ? JSON.parse(text) : null; } catch { value = null; }
   if (!response.ok) {
-    throw new ApiError(value && value.error ? value.error : response.statusText, response.status);
+    throw new ApiError(value && value.error ? value.error : response.statusText, response.status, value);
   }
   return value;
+}
+
+// A change to a list that two tabs can change (codes, watch), made on the revision the page
+// showed. When another change came first the program refuses it with 409 and the list as it
+// is now: that is shown, and the change fails with notice, so the user makes it again there.
+export async function whenListChanged(request, show, notice) {
+  try {
+    return await request;
+  } catch (error) {
+    if (error.status !== 409 || !error.answer || error.answer.revision === undefined) throw error;
+    show(error.answer);
+    throw new Error(notice);
+  }
 }
 
 // A file the workbench hands out (a list as a file, a run's bytes): its bytes and the name

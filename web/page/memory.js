@@ -2,6 +2,7 @@
 // the last read marked; a clicked byte is written with read-back verify; download and upload.
 import { fetchFile, offerDownload, runAndWait, hex } from './api.js';
 import { attempt, showProblem } from './problem.js';
+import { t } from './texts.js';
 
 const view = document.getElementById('memory-view');
 const addressField = document.getElementById('memory-address');
@@ -45,7 +46,7 @@ async function read() {
   await attempt(async () => {
     const run = await runAndWait('memory/read', { address: addressField.value, length: lengthField.value });
     if (!run) return;
-    if (run.result.hex === undefined) throw new Error('the view shows at most 64 KiB; download larger ranges');
+    if (run.result.hex === undefined) throw new Error(t('memory.tooLarge'));
     render(parseInt(run.result.address, 16), bytesOf(run.result.hex));
   }, stopAuto);
   reading = false;
@@ -74,7 +75,7 @@ function edit(cell) {
     input.remove();
     cell.textContent = hex(shown.bytes[offset], 2);
     if (!write) return;
-    if (!/^[0-9a-fA-F]{1,2}$/.test(input.value)) { showProblem(new Error(`'${input.value}' is not a hex byte`)); return; }
+    if (!/^[0-9a-fA-F]{1,2}$/.test(input.value)) { showProblem(new Error(t('memory.notHexByte', { text: input.value }))); return; }
     if (await attempt(() => runAndWait('memory/write',
       { address: hex(shown.address + offset, 8), bytes: input.value.padStart(2, '0') }))) await read();
   };
@@ -111,7 +112,7 @@ export function setUpMemory() {
     timer = null;
     if (!event.target.checked) return;
     const seconds = Number(document.getElementById('memory-every').value);
-    if (!(seconds >= 0.05)) { showProblem(new Error('the period is a number of seconds, 0.05 or more')); stopAuto(); return; }
+    if (!(seconds >= 0.05)) { showProblem(new Error(t('memory.badPeriod'))); stopAuto(); return; }
     timer = setInterval(read, seconds * 1000);
     read();
   });
