@@ -8,12 +8,27 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
+
+// No child process gets the socket: a browser started from the workbench would otherwise hold
+// the port, and every connection, after the workbench has ended. Asio makes them inheritable.
+template <typename Socket>
+void keepFromChildren(Socket& socket) {
+#ifdef _WIN32
+  SetHandleInformation(reinterpret_cast<HANDLE>(socket.native_handle()), HANDLE_FLAG_INHERIT, 0);
+#else
+  ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
+#endif
+}
 
 // Every answer, whatever it is: only our own page's files may run in it, nothing frames it,
 // nothing is cached, no address leaks to another site. No CORS header is ever sent.
@@ -144,6 +159,7 @@ struct LoopbackServer::Impl {
         if (error != asio::error::operation_aborted) accept();
         return;
       }
+      keepFromChildren(socket);
       auto connection = std::make_shared<Connection>(std::move(socket), handler, limits);
       connections.push_back(connection);
       // Forget the ones that are gone, so a long session does not collect them.
@@ -184,6 +200,7 @@ bool LoopbackServer::listen(const std::string& host, std::uint16_t port, bool tr
     if (acceptor.is_open()) acceptor.close(code);
     acceptor.open(endpoint.protocol(), code);
     if (code) break;
+    keepFromChildren(acceptor);
 #ifdef _WIN32
     // On Windows SO_REUSEADDR lets a second program take a port in use; exclusive use is the
     // safe default there.
