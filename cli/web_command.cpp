@@ -12,6 +12,7 @@
 #include "web/browser_launch.h"
 #include "web/listen_address.h"
 #include "web/loopback_server.h"
+#include "web/request_guard.h"
 #include "web/session_token.h"
 #include "web/workbench.h"
 
@@ -51,10 +52,12 @@ int runWeb(const WebArguments& web, CommandContext& context) {
   std::unique_ptr<Workbench> workbench;
   LaunchPage launchPage;
   LoopbackServer server(
-      [&](const HttpRequestView& request) {
-        // A request with the token: the page has loaded, the file that led to it has done its work.
-        if (tokensEqual(request.token, setting.guard.token)) launchPage.remove();
-        return workbench->handle(request);
+      [&workbench](const HttpRequestView& request) { return workbench->handle(request); },
+      [&](const HttpRequestView& headers) {
+        HeaderVerdict verdict = screenHeaders(headers, setting.guard);
+        // The page has loaded: the file that led to it has done its work.
+        if (verdict.holdsToken) launchPage.remove();
+        return verdict;
       },
       ServerLimits{});
   if (!server.listen(web.listen.host, web.listen.port, !web.listen.portGiven, error)) {

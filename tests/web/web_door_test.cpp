@@ -186,4 +186,186 @@ TEST(WorkbenchDoor, ABrowserThatOutlivesTheWorkbenchHoldsNoneOfItsDescriptors) {
   EXPECT_EQ(next->port(), port);
 }
 
+std::size_t socketCount(pid_t pid) {
+  std::size_t count = 0;
+  for (const auto& [fd, target] : descriptorsOf(pid)) count += target.rfind("socket:", 0) == 0;
+  return count;
+}
+
+// User and system time in clock ticks, from /proc/PID/stat.
+long cpuTicks(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  // state is field 3; utime and stime are 14 and 15.
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) ticks += std::stol(field);
+  }
+  return ticks;
+}
+
+// A line of /proc/PID/status in kB ("VmRSS", "VmHWM").
+long statusKb(pid_t pid, const std::string& name) {
+  std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+  }
+  return -1;
+}
+
+int connectTo(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  return fd;
+}
+
+// Room for the test's own many connections.
+void raiseOwnDescriptorLimit() {
+  rlimit limit = {};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// Connections that never carry the token, more than the workbench takes: each sends one
+// request without the token (a 401) or nothing at all, and all are then held open.
+class Flood {
+ public:
+  Flood(std::uint16_t port, int count) {
+    for (int i = 0; i < count; ++i) {
+      const int fd = connectTo(port);
+      fds_.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string request =
+        "GET /api/v1/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+    for (std::size_t i = 0; i < fds_.size(); i += 2) {
+      ::send(fds_[i], request.data(), request.size(), MSG_NOSIGNAL);
+    }
+  }
+  ~Flood() {
+    for (int fd : fds_) ::close(fd);
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+TEST(WorkbenchDoor, AFloodOfConnectionsWithoutTheTokenLocksNobodyOutAndCostsNoTime) {
+  raiseOwnDescriptorLimit();
+  struct Case {
+    const char* name;
+    int descriptorLimit;
+    int connections;
+  };
+  const Case cases[] = {
+      {"more than the workbench takes", 1024, 400},
+      {"more than its descriptors allow", 24, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    WorkbenchStart start;
+    start.child.descriptorLimit = c.descriptorLimit;
+    const WorkbenchProcess web({"--sim", dir.file("ram.bin")}, {}, dir.path().string(), start);
+    const Flood flood(web.port(), c.connections);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    // Between the flood's requests the workbench does nothing.
+    const long before = cpuTicks(web.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long idleTicks = cpuTicks(web.pid()) - before;
+    EXPECT_LE(idleTicks, sysconf(_SC_CLK_TCK) / 20) << "CPU ticks in an idle second";
+    EXPECT_LE(socketCount(web.pid()), 40u) << "sockets held by the workbench";
+
+    // The user's requests are answered, each within a second, while the flood is held.
+    std::chrono::milliseconds slowest{0};
+    for (int i = 0; i < 5; ++i) {
+      const auto began = std::chrono::steady_clock::now();
+      const HttpAnswer answer =
+          httpExchange(web.port(), requestText("GET", "/api/v1/state", web.host(), web.token()), 3);
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - began);
+      slowest = std::max(slowest, took);
+      EXPECT_EQ(answer.status, 200) << "request " << i << ": " << web.errText();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_LT(slowest, std::chrono::seconds(1));
+    std::printf("%s: %d connections, slowest answer %lld ms, %ld CPU ticks in the idle second\n",
+                c.name, c.connections, static_cast<long long>(slowest.count()), idleTicks);
+  }
+}
+
+TEST(WorkbenchDoor, AnUploadWithoutTheTokenIsRefusedFromItsHeadersAndItsBodyNeverRead) {
+  const TempDir dir;
+  // Memory freed is given back at once, not held in the sanitizer's quarantine (in the build
+  // with sanitizers), so that the resident size is the program's.
+  WorkbenchStart start;
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  start.child.environment = {std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                             ":quarantine_size_mb=0"};
+  const WorkbenchProcess web({"--sim", dir.file("ram.bin")}, {}, dir.path().string(), start);
+  const std::size_t justUnderTheLimit = (2u << 20) + (64u << 10) - 1;
+  const std::string headers =
+      "POST /api/v1/memory/upload?address=80000000 HTTP/1.1\r\nHost: " + web.host() +
+      "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+      std::to_string(justUnderTheLimit) + "\r\n\r\n";
+  // The headers alone are answered.
+  const auto began = std::chrono::steady_clock::now();
+  const HttpAnswer alone = httpExchange(web.port(), headers, 3);
+  EXPECT_EQ(alone.status, 401);
+  EXPECT_EQ(alone.headers.count("connection") ? alone.headers.at("connection") : "", "close");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+
+  // A thousand whole uploads, fifty at a time: the resident size stays where it was.
+  const long residentBefore = statusKb(web.pid(), "VmRSS");
+  const std::string body(justUnderTheLimit, '\x5A');
+  for (int batch = 0; batch < 20; ++batch) {
+    std::vector<int> fds;
+    std::vector<std::size_t> sent;
+    for (int i = 0; i < 50; ++i) {
+      fds.push_back(connectTo(web.port()));
+      sent.push_back(0);
+    }
+    const std::string whole = headers + body;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::size_t open = fds.size();
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+      open = 0;
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i] < 0) continue;
+        const ssize_t n = ::send(fds[i], whole.data() + sent[i], whole.size() - sent[i],
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) sent[i] += static_cast<std::size_t>(n);
+        const bool gone =
+            (n < 0 && errno != EAGAIN && errno != ENOTCONN) || sent[i] == whole.size();
+        if (gone) {
+          ::close(fds[i]);
+          fds[i] = -1;
+        } else {
+          ++open;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int fd : fds) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long residentAfter = statusKb(web.pid(), "VmRSS");
+  const long peak = statusKb(web.pid(), "VmHWM");
+  std::printf("resident size before %ld kB, after %ld kB, peak %ld kB\n", residentBefore,
+              residentAfter, peak);
+  EXPECT_LT(residentAfter - residentBefore, 4 * 1024);
+  EXPECT_LT(peak - residentBefore, 8 * 1024);
+  EXPECT_EQ(web.get("/api/v1/state").status, 200);
+  EXPECT_EQ(web.get("/api/v1/runs/current").body, "null");
+}
+
 }  // namespace
