@@ -17,6 +17,7 @@
 #include "memory_tools/search_listing.h"
 #include "memory_tools/search_session_file.h"
 #include "web/api_fields.h"
+#include "web/attachment_name.h"
 #include "web/page_assets.h"
 
 using nlohmann::json;
@@ -689,11 +690,7 @@ HttpReply Workbench::codesFile(const HttpRequestView& request) {
   } else {
     return badRequest("format: '" + wanted + "' is not code, retroarch or duckstation");
   }
-  // The name is the page's to choose in the end; this one only keeps letters it cannot break.
-  for (char& c : name) {
-    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
-  }
-  reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  reply.headers.emplace_back("Content-Disposition", attachmentDisposition(name));
   return reply;
 }
 
