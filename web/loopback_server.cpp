@@ -30,7 +30,8 @@ namespace {
 template <typename Socket>
 void keepFromChildren(Socket& socket) {
 #ifdef _WIN32
-  SetHandleInformation(reinterpret_cast<HANDLE>(socket.native_handle()), HANDLE_FLAG_INHERIT, 0);
+  const SOCKET handle = socket.native_handle();
+  SetHandleInformation(reinterpret_cast<HANDLE>(handle), HANDLE_FLAG_INHERIT, 0);
 #else
   ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
 #endif
@@ -86,14 +87,14 @@ bool outOfDescriptors(const beast::error_code& error) {
       ;
 }
 
+#ifndef _WIN32
 // Descriptors left free whatever the connections: for the session file, the memory file and the
 // runs, which must go on while someone floods the port.
 constexpr std::size_t kSpareDescriptors = 16;
 
 // How many connections the process can hold, of the `wanted`, with the spare descriptors kept
 // free; `lastOpen` is the highest descriptor open so far (the listening socket's).
-std::size_t connectionRoom(std::size_t wanted, [[maybe_unused]] long lastOpen) {
-#ifndef _WIN32
+std::size_t connectionRoom(std::size_t wanted, long lastOpen) {
   rlimit limit = {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
     const long free =
@@ -101,9 +102,9 @@ std::size_t connectionRoom(std::size_t wanted, [[maybe_unused]] long lastOpen) {
     const std::size_t room = free > 2 ? static_cast<std::size_t>(free) : 2;
     return std::min(wanted, room);
   }
-#endif
   return wanted;
 }
+#endif
 
 template <typename Fields>
 std::string headerText(const Fields& fields, http::field field) {
@@ -443,8 +444,12 @@ std::uint16_t LoopbackServer::port() const {
 }
 
 void LoopbackServer::start() {
+#ifdef _WIN32
+  impl_->connectionCap = impl_->shared.limits.connections;
+#else
   impl_->connectionCap = connectionRoom(impl_->shared.limits.connections,
                                         static_cast<long>(impl_->acceptor.native_handle()));
+#endif
   impl_->accept();
   impl_->thread = std::thread([this] { impl_->io.run(); });
 }
