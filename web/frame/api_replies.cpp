@@ -1,6 +1,7 @@
 // The API's answers.
 #include "web/frame/api_replies.h"
 
+#include "web/attachment_name.h"
 #include "web/request_guard.h"
 
 using nlohmann::json;
@@ -23,12 +24,7 @@ HttpReply fileReply(std::string bytes, const std::string& contentType,
   HttpReply reply;
   reply.contentType = contentType;
   reply.body = std::move(bytes);
-  // The name is the page's to choose in the end; this one only keeps letters it cannot break.
-  std::string name = fileName;
-  for (char& c : name) {
-    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
-  }
-  reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  reply.headers.emplace_back("Content-Disposition", attachmentDisposition(fileName));
   return reply;
 }
 
