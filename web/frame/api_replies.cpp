@@ -1,8 +1,6 @@
 // The API's answers.
 #include "web/frame/api_replies.h"
 
-#include "web/request_guard.h"
-
 using nlohmann::json;
 
 HttpReply jsonReply(const json& value, int status) {
@@ -14,8 +12,12 @@ HttpReply jsonReply(const json& value, int status) {
   return reply;
 }
 
+HttpReply apiError(int status, const std::string& message) {
+  return jsonReply({{"error", message}}, status);
+}
+
 HttpReply badRequest(const std::string& message) {
-  return errorReply(400, message);
+  return apiError(400, message);
 }
 
 HttpReply fileReply(std::string bytes, const std::string& contentType,
@@ -30,6 +32,11 @@ HttpReply fileReply(std::string bytes, const std::string& contentType,
   }
   reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
   return reply;
+}
+
+HttpReply staleListReply(json current, const std::string& list) {
+  current["error"] = "the " + list + " list was changed in another tab";
+  return jsonReply(current, 409);
 }
 
 json runJson(const RunSnapshot& run) {
