@@ -60,14 +60,14 @@ HttpReply Workbench::handle(const HttpRequestView& request) {
     try {
       return api(request);
     } catch (const std::exception& failure) {
-      return errorReply(500, std::string("the workbench failed: ") + failure.what());
+      return apiError(500, std::string("the workbench failed: ") + failure.what());
     }
   }
   if (request.method != "GET" && request.method != "HEAD") {
-    return errorReply(405, "only GET and HEAD reach the page's files");
+    return apiError(405, "only GET and HEAD reach the page's files");
   }
   const PageAsset* asset = findPageAsset(request.target);
-  if (asset == nullptr) return errorReply(404, "no such page file");
+  if (asset == nullptr) return apiError(404, "no such page file");
   HttpReply reply;
   reply.contentType = asset->contentType;
   if (request.method == "GET") {
@@ -78,7 +78,7 @@ HttpReply Workbench::handle(const HttpRequestView& request) {
 
 HttpReply Workbench::api(const HttpRequestView& request) {
   const std::string path = targetPath(request.target);
-  if (path.rfind(kApi, 0) != 0) return errorReply(404, "no such API path: " + path);
+  if (path.rfind(kApi, 0) != 0) return apiError(404, "no such API path: " + path);
   return routes_.dispatch(path.substr(std::char_traits<char>::length(kApi)), request);
 }
 
@@ -110,21 +110,21 @@ HttpReply Workbench::run(const ApiRequest& request) {
   if (snapshot) return jsonReply(runJson(*snapshot));
   // No run going is an answer like any other.
   if (idText == "current") return jsonReply(nullptr);
-  return errorReply(404, "no such run: " + idText);
+  return apiError(404, "no such run: " + idText);
 }
 
 HttpReply Workbench::cancel(const ApiRequest& request) {
   const auto snapshot = namedRun(runs_, request.wildcards[0]);
-  if (!snapshot) return errorReply(404, "no such run: " + request.wildcards[0]);
+  if (!snapshot) return apiError(404, "no such run: " + request.wildcards[0]);
   runs_.cancel(snapshot->id);
   return jsonReply(runJson(*runs_.find(snapshot->id)));
 }
 
 HttpReply Workbench::data(const ApiRequest& request) {
   const auto snapshot = namedRun(runs_, request.wildcards[0]);
-  if (!snapshot) return errorReply(404, "no such run: " + request.wildcards[0]);
+  if (!snapshot) return apiError(404, "no such run: " + request.wildcards[0]);
   const auto bytes = runs_.data(snapshot->id);
-  if (!bytes) return errorReply(409, "the run has no data (it has not finished)");
+  if (!bytes) return apiError(409, "the run has no data (it has not finished)");
   HttpReply reply = fileReply(*bytes, "application/octet-stream", "memory.bin");
   return reply;
 }

@@ -103,6 +103,19 @@ bool readRangeFields(const char* what, const nlohmann::json& object, MemoryRange
   return readConsoleRange(what, address.c_str(), length.c_str(), range, error);
 }
 
+bool readListReplacement(const std::string& body, const char* items, nlohmann::json& object,
+                         std::uint64_t& revision, std::string& error) {
+  if (!parseJsonObject(body, object, error) ||
+      !readCountField(object, "revision", revision, error)) {
+    return false;
+  }
+  if (!object.contains(items)) {
+    error = std::string(items) + ": missing";
+    return false;
+  }
+  return true;
+}
+
 bool readRepeatPeriod(const std::string& body, std::chrono::milliseconds& period,
                       std::string& error) {
   nlohmann::json object;

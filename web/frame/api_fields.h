@@ -38,6 +38,11 @@ bool readBoolField(const nlohmann::json& object, const char* field, bool fallbac
 bool readRangeFields(const char* what, const nlohmann::json& object, MemoryRange& range,
                      std::string& error);
 
+// The body of a replacement of a list two tabs can change: a JSON object with the revision
+// the list was made on and the field `items` ("cheats"); false with the message of a 400.
+bool readListReplacement(const std::string& body, const char* items, nlohmann::json& object,
+                         std::uint64_t& revision, std::string& error);
+
 // A repeat period's body, {"every": "0.5"} or {"every": null}: decimal seconds as set --every
 // takes them (readEveryPeriod); a zero period for null.
 bool readRepeatPeriod(const std::string& body, std::chrono::milliseconds& period,

@@ -2,7 +2,6 @@
 #include "web/frame/api_replies.h"
 
 #include "web/attachment_name.h"
-#include "web/request_guard.h"
 
 using nlohmann::json;
 
@@ -15,8 +14,12 @@ HttpReply jsonReply(const json& value, int status) {
   return reply;
 }
 
+HttpReply apiError(int status, const std::string& message) {
+  return jsonReply({{"error", message}}, status);
+}
+
 HttpReply badRequest(const std::string& message) {
-  return errorReply(400, message);
+  return apiError(400, message);
 }
 
 HttpReply fileReply(std::string bytes, const std::string& contentType,
@@ -26,6 +29,11 @@ HttpReply fileReply(std::string bytes, const std::string& contentType,
   reply.body = std::move(bytes);
   reply.headers.emplace_back("Content-Disposition", attachmentDisposition(fileName));
   return reply;
+}
+
+HttpReply staleListReply(json current, const std::string& list) {
+  current["error"] = "the " + list + " list was changed in another tab";
+  return jsonReply(current, 409);
 }
 
 json runJson(const RunSnapshot& run) {

@@ -2,7 +2,7 @@
 #include "web/frame/route_table.h"
 
 #include "web/frame/api_fields.h"
-#include "web/request_guard.h"
+#include "web/frame/api_replies.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ HttpReply RouteTable::dispatch(const std::string& path, const HttpRequestView& r
       methods += (methods.empty() ? "" : ", ") + route.method;
     }
   }
-  if (methods.empty()) return errorReply(404, "no such API path: /api/v1/" + path);
-  HttpReply refused = errorReply(405, "/api/v1/" + path + " takes " + methods);
+  if (methods.empty()) return apiError(404, "no such API path: /api/v1/" + path);
+  HttpReply refused = apiError(405, "/api/v1/" + path + " takes " + methods);
   refused.headers.emplace_back("Allow", methods);
   return refused;
 }

@@ -80,19 +80,12 @@ HttpReply CodesPart::replace(const ApiRequest& request) {
   json body;
   std::string error;
   std::uint64_t revision = 0;
-  if (!parseJsonObject(request.body(), body, error) ||
-      !readCountField(body, "revision", revision, error)) {
+  if (!readListReplacement(request.body(), "cheats", body, revision, error)) {
     return badRequest(error);
   }
-  if (!body.contains("cheats")) return badRequest("cheats: missing");
   const std::lock_guard lock(mutex_);
-  // Made on a list another tab has changed since: refused whole, with the list as it is now,
-  // so that the change can be made again on it.
-  if (revision != codes_.revision()) {
-    json current = listJson(std::nullopt);
-    current["error"] = "the codes list was changed in another tab";
-    return jsonReply(current, 409);
-  }
+  // Made on a list another tab has changed since: refused whole, never merged.
+  if (revision != codes_.revision()) return staleListReply(listJson(std::nullopt), "codes");
   const std::vector<std::string> before = codes_.enabledCheatTexts();
   if (!codes_.replace(body["cheats"], error)) return badRequest(error);
   const std::vector<std::string> after = codes_.enabledCheatTexts();

@@ -16,7 +16,6 @@
 #include "memory_tools/value_text.h"
 #include "web/frame/api_fields.h"
 #include "web/frame/api_replies.h"
-#include "web/request_guard.h"
 
 using nlohmann::json;
 
@@ -139,7 +138,7 @@ HttpReply SearchPart::summary() {
     // No session yet is a state like any other, not an error.
     if (status == 404)
       return jsonReply({{"exists", false}, {"sessionFile", context_.setting.sessionPath}});
-    return errorReply(status, error);
+    return apiError(status, error);
   }
   const SearchSession& session = search_->session;
   return jsonReply({{"exists", true},
@@ -269,7 +268,7 @@ HttpReply SearchPart::candidates(const ApiRequest& request) {
   }
   const std::lock_guard lock(mutex_);
   int status = 0;
-  if (!currentSearch(error, status)) return errorReply(status, error);
+  if (!currentSearch(error, status)) return apiError(status, error);
   const SearchValueType type = search_->session.valueType();
   // Written out directly: a page is what the table asks for most, and every field is a number
   // or hex digits, nothing to escape.
@@ -304,7 +303,7 @@ HttpReply SearchPart::codes(const ApiRequest& request) {
   }
   const std::lock_guard lock(mutex_);
   int status = 0;
-  if (!currentSearch(error, status)) return errorReply(status, error);
+  if (!currentSearch(error, status)) return apiError(status, error);
   const SearchValueType type = search_->session.valueType();
   std::uint32_t pattern = 0;
   if (!readValueText("search codes: VALUE", value->second.c_str(), type.bytes * 8, type.isSigned,
@@ -421,8 +420,7 @@ RunOutcome runCandidateRefresh(const ConsoleRunSetting& setting, const std::stri
       value |= static_cast<std::uint32_t>(image[candidate.offset + i]) << (8 * i);
     }
     values[hexDigits(kConsoleMemoryBase + candidate.offset, 8)] = {
-        {"current", candidateNumber(value, type)},
-        {"hex", hexDigits(value, type.bytes * 2)}};
+        {"current", candidateNumber(value, type)}, {"hex", hexDigits(value, type.bytes * 2)}};
     return true;
   });
   return doneRun({{"values", values}, {"blocksRead", blocks.count()}});

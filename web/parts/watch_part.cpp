@@ -44,18 +44,12 @@ HttpReply WatchPart::replace(const ApiRequest& request) {
   json body;
   std::string error;
   std::uint64_t revision = 0;
-  if (!parseJsonObject(request.body(), body, error) ||
-      !readCountField(body, "revision", revision, error)) {
+  if (!readListReplacement(request.body(), "entries", body, revision, error)) {
     return badRequest(error);
   }
-  if (!body.contains("entries")) return badRequest("entries: missing");
   const std::lock_guard lock(mutex_);
-  // Made on a list another tab has changed since: refused whole, with the list as it is now.
-  if (revision != watch_.revision()) {
-    json current = listJson();
-    current["error"] = "the watch list was changed in another tab";
-    return jsonReply(current, 409);
-  }
+  // Made on a list another tab has changed since: refused whole, never merged.
+  if (revision != watch_.revision()) return staleListReply(listJson(), "watch");
   if (!watch_.replace(body["entries"], error)) return badRequest(error);
   return jsonReply(listJson());
 }
