@@ -54,8 +54,9 @@ std::optional<GpSetting> findGpSetting(const CodeImage& code);
 
 // Every load and store of the code whose bytes touch the value, and every place that forms a
 // constant address near it, in address order. Constants are followed through lui, addiu, addi,
-// ori and moves; what a register holds is forgotten at a branch or jump target, after an
-// unconditional jump, and, for the registers a call may change, after a call. gp holds `gp`
+// ori and moves (code_flow): at a branch or jump target a register keeps its constant only
+// where every path into it agrees, nothing is known at a call's target or where no path
+// leads, and a call's return keeps only the registers a call leaves alone. gp holds `gp`
 // throughout when it is given, so that gp-relative accesses are found anywhere.
 std::vector<CodeReference> findCodeReferences(const CodeImage& code, const ValueSpan& value,
                                               std::optional<std::uint32_t> gp);
