@@ -1,0 +1,84 @@
+// Console memory for xref and patch, from a file or from the console.
+#include "cli/code_memory.h"
+
+#include "cli/adapter_session.h"
+#include "cli/cli_messages.h"
+#include "cli/console_report.h"
+#include "cli/standard_streams.h"
+#include "common/app_state.h"
+#include "common/little_endian.h"
+#include "console_access/memory_access.h"
+#include "memory_tools/saved_file.h"
+
+bool CodeMemory::holds(std::uint32_t first, std::uint32_t length) const {
+  const std::uint64_t from = std::uint64_t{first} - address;
+  return first >= address && from + length <= bytes.size();
+}
+
+std::uint32_t CodeMemory::wordAt(std::uint32_t at) const {
+  return static_cast<std::uint32_t>(getLittleEndian(bytes.data() + (at - address), 4));
+}
+
+bool readImageFile(const char* what, const char* text, ImageFile& image, std::string& error) {
+  image = {};
+  const std::string whole = text;
+  const std::size_t at = whole.rfind('@');
+  if (at == std::string::npos) {
+    image.path = whole;
+    return true;
+  }
+  std::uint32_t address = 0;
+  if (!readConsoleAddress(what, whole.c_str() + at + 1, address, error)) return false;
+  if (address % 4 != 0) {
+    error = std::string(what) + ": the dump's address " + whole.substr(at + 1) +
+            " is not a multiple of 4";
+    return false;
+  }
+  image.path = whole.substr(0, at);
+  image.address = address;
+  return true;
+}
+
+int loadImageFile(const char* command, const ImageFile& image, CodeMemory& memory) {
+  std::string error;
+  std::vector<std::uint8_t> bytes;
+  if (!readInputFile(image.path.c_str(), kMemoryImageSize, bytes, error)) {
+    message("%s: %s", command, error.c_str());
+    return kExitNoInput;
+  }
+  const std::string name = inputName(image.path.c_str());
+  if (!image.address) {
+    if (bytes.size() != kMemoryImageSize) {
+      message(
+          "%s: %s holds %u bytes, not the 2097152 of an image of 80000000-801FFFFF; a dump of a "
+          "range goes as FILE@ADDRESS",
+          command, name.c_str(), static_cast<unsigned>(bytes.size()));
+      return kExitDataError;
+    }
+    memory.address = kConsoleMemoryBase;
+  } else {
+    const std::size_t room = kMemoryImageSize - (*image.address - kConsoleMemoryBase);
+    if (bytes.size() > room) {
+      message("%s: %s holds more than the %u bytes from %08X to the end of memory at 801FFFFF",
+              command, name.c_str(), static_cast<unsigned>(room),
+              static_cast<unsigned>(*image.address));
+      return kExitDataError;
+    }
+    memory.address = *image.address;
+  }
+  // Code is words: a last piece of one is no instruction.
+  bytes.resize(bytes.size() / 4 * 4);
+  memory.bytes = std::move(bytes);
+  return kExitOk;
+}
+
+int readConsoleCode(const char* command, CommandContext& context, ConsoleRange range,
+                    CodeMemory& memory) {
+  ProgressLine progress;
+  memory.address = range.address;
+  memory.bytes.assign(range.length, 0);
+  const MemoryRange read{range.address - kConsoleMemoryBase, range.length};
+  const ConsoleOutcome outcome = context.session->console.runHeld(
+      progress, [&](HeldRun& run) { return readRange(run, read, memory.bytes); });
+  return reportOutcome(command, outcome);
+}

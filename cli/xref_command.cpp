@@ -1,0 +1,254 @@
+// xref ADDRESS: the loads and stores of console code that touch a value ("who writes
+// this?"), and the places that form an address just below it, from one read of memory or an
+// image; with --codes nop, a patch code per hit instead.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cheat_lists/cheat_name_line.h"
+#include "cli/access_arguments.h"
+#include "cli/cli_command.h"
+#include "cli/cli_messages.h"
+#include "cli/code_memory.h"
+#include "cli/standard_streams.h"
+#include "code_analysis/code_references.h"
+#include "code_analysis/mips_instruction.h"
+#include "code_analysis/patch_code.h"
+#include "common/app_state.h"
+#include "common/number_text.h"
+
+namespace {
+
+enum XrefOptionId { kSize = kAccessSizeOptionId, kWrites, kReads, kImage, kRange, kGp, kCodes };
+
+const OptionSpec kXrefOptions[] = {
+    {"size", '\0', "8|16|32", kSize, "the value's size in bits (default 8)"},
+    {"writes", '\0', nullptr, kWrites, "only the stores (and the bases)"},
+    {"reads", '\0', nullptr, kReads, "only the loads (and the bases)"},
+    {"image", '\0', "FILE", kImage,
+     "scan a memory image instead of the console: 2 MiB from 80000000, or FILE@ADDRESS"},
+    {"range", '\0', "ADDRESS LENGTH", kRange, "scan only there (hex; default all of memory)"},
+    {"gp", '\0', "VALUE", kGp, "gp's value in hex (default: the one the code sets most often)"},
+    {"codes", '\0', "nop", kCodes, "print a code file that puts a nop over each load or store"},
+};
+
+// The width of the instruction on a hit's line, so that what the hit does lines up.
+constexpr int kInstructionColumns = 30;
+// How many instructions before a hit are shown with it.
+constexpr std::uint32_t kContextInstructions = 3;
+
+struct XrefArguments {
+  mips::ValueSpan value;
+  bool writes = true;
+  bool reads = true;
+  // Shared, so that the path the run reads stays where reading.inputs points.
+  std::shared_ptr<const ImageFile> image;
+  ConsoleRange range{kConsoleMemoryBase, static_cast<std::uint32_t>(kMemoryImageSize)};
+  bool rangeGiven = false;
+  std::optional<std::uint32_t> gp;
+  bool nopCodes = false;
+};
+
+const char* kindName(mips::ReferenceKind kind) {
+  switch (kind) {
+    case mips::ReferenceKind::Read:
+      return "read ";
+    case mips::ReferenceKind::Write:
+      return "write";
+    default:
+      return "base ";
+  }
+}
+
+// "80010060  AF828010  sw      v0,-32752(gp)", the instruction padded to `width`.
+std::string instructionLine(const CodeMemory& memory, std::uint32_t address, int width) {
+  const mips::Instruction instruction = mips::decodeInstruction(memory.wordAt(address), address);
+  char text[96];
+  std::snprintf(text, sizeof text, "%08X  %08X  %-*s", static_cast<unsigned>(address),
+                static_cast<unsigned>(instruction.word), width,
+                mips::formatInstruction(instruction).c_str());
+  return text;
+}
+
+// "> 80010060  AF828010  sw      v0,-32752(gp)   write 801F0000, 4 bytes" after the
+// instructions before it, indented.
+void printReference(const CodeMemory& memory, const mips::CodeReference& reference,
+                    const mips::ValueSpan& value) {
+  for (std::uint32_t back = kContextInstructions; back > 0; --back) {
+    const std::uint32_t at = reference.address - 4 * back;
+    if (at < reference.address && memory.holds(at, 4)) {
+      std::printf("  %s\n", instructionLine(memory, at, 0).c_str());
+    }
+  }
+  const std::string line = instructionLine(memory, reference.address, kInstructionColumns);
+  char detail[64];
+  if (reference.kind == mips::ReferenceKind::Base) {
+    if (reference.effectiveAddress < value.address) {
+      std::snprintf(detail, sizeof detail, "%08X, %u below",
+                    static_cast<unsigned>(reference.effectiveAddress),
+                    static_cast<unsigned>(value.address - reference.effectiveAddress));
+    } else {
+      std::snprintf(detail, sizeof detail, "%08X",
+                    static_cast<unsigned>(reference.effectiveAddress));
+    }
+  } else {
+    std::snprintf(detail, sizeof detail, "%08X, %u byte%s",
+                  static_cast<unsigned>(reference.effectiveAddress),
+                  static_cast<unsigned>(reference.accessBytes), plural(reference.accessBytes));
+  }
+  std::printf("> %s %s %s\n\n", line.c_str(), kindName(reference.kind), detail);
+}
+
+void printNopCode(const mips::CodeReference& reference) {
+  const mips::PatchCode patch =
+      mips::makePatchCode(reference.address, reference.word, mips::kNopWord);
+  std::printf("%s\r\n%s", cheatNameLine(patch.label).c_str(), patch.codeLines.c_str());
+}
+
+int runXref(const XrefArguments& xref, CommandContext& context) {
+  CodeMemory memory;
+  const int loaded = xref.image ? loadImageFile("xref", *xref.image, memory)
+                                : readConsoleCode("xref", context, xref.range, memory);
+  if (loaded != kExitOk) return loaded;
+  if (xref.image) {
+    // The range, given or the whole image, cut to what the image holds.
+    ConsoleRange range = xref.range;
+    if (!xref.rangeGiven) range = {memory.address, static_cast<std::uint32_t>(memory.bytes.size())};
+    if (!memory.holds(range.address, range.length)) {
+      message("xref: the range %08X-%08X is not all in the image (%08X-%08X)",
+              static_cast<unsigned>(range.address),
+              static_cast<unsigned>(range.address + range.length - 1),
+              static_cast<unsigned>(memory.address),
+              static_cast<unsigned>(memory.address + memory.bytes.size() - 1));
+      return kExitUsage;
+    }
+    const auto from = memory.bytes.begin() + (range.address - memory.address);
+    memory.bytes = std::vector<std::uint8_t>(from, from + range.length);
+    memory.address = range.address;
+  }
+  const mips::CodeImage code{memory.bytes, memory.address};
+
+  std::optional<std::uint32_t> gp = xref.gp;
+  std::string gpNote;
+  char text[96];
+  if (gp) {
+    std::snprintf(text, sizeof text, "gp %08X (given)", static_cast<unsigned>(*gp));
+    gpNote = text;
+  } else if (const auto found = mips::findGpSetting(code)) {
+    gp = found->value;
+    std::snprintf(text, sizeof text, "gp %08X (set %u time%s by the code)",
+                  static_cast<unsigned>(found->value), found->timesSet, plural(found->timesSet));
+    gpNote = text;
+  } else {
+    gpNote = "no gp: the code sets none, so gp-relative accesses are not found (--gp VALUE)";
+  }
+
+  unsigned shown = 0;
+  for (const mips::CodeReference& reference : mips::findCodeReferences(code, xref.value, gp)) {
+    const bool base = reference.kind == mips::ReferenceKind::Base;
+    if (reference.kind == mips::ReferenceKind::Read && !xref.reads) continue;
+    if (reference.kind == mips::ReferenceKind::Write && !xref.writes) continue;
+    if (xref.nopCodes) {
+      if (base) continue;
+      printNopCode(reference);
+    } else {
+      printReference(memory, reference, xref.value);
+    }
+    ++shown;
+  }
+  if (!flushStandardOutput("the references", "xref")) return kExitIoError;
+  note("xref: %u %s to %08X (%u-bit) in %08X-%08X; %s", shown,
+       xref.nopCodes ? (shown == 1 ? "code" : "codes") : (shown == 1 ? "reference" : "references"),
+       static_cast<unsigned>(xref.value.address), static_cast<unsigned>(xref.value.bytes * 8),
+       static_cast<unsigned>(memory.address),
+       static_cast<unsigned>(memory.address + memory.bytes.size() - 1), gpNote.c_str());
+  return kExitOk;
+}
+
+bool readXref(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
+  XrefArguments xref;
+  const char* rangeAddress = nullptr;  // its LENGTH is the operand after ADDRESS
+  for (const ReadOption& option : arguments.options) {
+    switch (option.id) {
+      case kWrites:
+        xref.reads = false;
+        break;
+      case kReads:
+        xref.writes = false;
+        break;
+      case kImage: {
+        ImageFile image;
+        if (!readImageFile("xref: --image", option.value, image, error)) return false;
+        xref.image = std::make_shared<const ImageFile>(image);
+        break;
+      }
+      case kRange:
+        rangeAddress = option.value;
+        break;
+      case kGp: {
+        std::uint32_t gp = 0;
+        if (!readStrictHex(option.value, gp)) {
+          error = std::string("xref: --gp '") + option.value + "' is not a hex value";
+          return false;
+        }
+        xref.gp = gp;
+        break;
+      }
+      case kCodes:
+        if (std::strcmp(option.value, "nop") != 0) {
+          error = std::string("xref: --codes '") + option.value + "' is not nop";
+          return false;
+        }
+        xref.nopCodes = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!xref.reads && !xref.writes) {
+    error = "xref: --writes and --reads exclude each other";
+    return false;
+  }
+  if (!expectOperands(
+          "xref", arguments, rangeAddress != nullptr ? 2 : 1,
+          rangeAddress != nullptr ? "--range needs ADDRESS and LENGTH" : "needs ADDRESS", error)) {
+    return false;
+  }
+  unsigned bits = 8;
+  if (!readAccessAddress("xref", arguments, arguments.operands[0], bits, xref.value.address,
+                         error)) {
+    return false;
+  }
+  xref.value.bytes = bits / 8;
+  if (rangeAddress != nullptr) {
+    ConsoleRange range;
+    if (!readConsoleRange("xref: --range", rangeAddress, arguments.operands[1], range, error)) {
+      return false;
+    }
+    // Code is whole words: the range grows to the words it touches.
+    const std::uint32_t end = (range.address + range.length + 3) & ~3u;
+    range.address &= ~3u;
+    range.length = end - range.address;
+    xref.range = range;
+    xref.rangeGiven = true;
+  }
+  reading.usesAdapter = !xref.image;
+  if (xref.image) reading.inputs.push_back({"the memory image", xref.image->path.c_str()});
+  reading.run = [xref](CommandContext& context) { return runXref(xref, context); };
+  return true;
+}
+
+}  // namespace
+
+extern const CliCommand kXrefCommand = {
+    .name = "xref",
+    .operands = "ADDRESS [--size 8|16|32] [--writes|--reads] [--image FILE] ...",
+    .summary =
+        "the loads and stores of the code that touch the value at ADDRESS, with the\n"
+        "instructions before each, and the bases of the table or structure it may sit in",
+    .options = kXrefOptions,
+    .usesAdapter = true,
+    .read = readXref,
+};
