@@ -22,6 +22,7 @@ extern const CliCommand kSearchCommand;
 extern const CliCommand kImportCommand;
 extern const CliCommand kExportCommand;
 extern const CliCommand kWebCommand;
+extern const CliCommand kDisasmCommand;
 extern const CliCommand kXrefCommand;
 extern const CliCommand kPatchCommand;
 
@@ -31,7 +32,7 @@ const CliCommand* const kCommands[] = {
     &kParseCommand, &kSetCommand,     &kCheckCommand,  &kDumpCommand,   &kPortsCommand,
     &kPeekCommand,  &kPokeCommand,    &kUploadCommand, &kWatchCommand,  &kRestoreCommand,
     &kLintCommand,  &kConvertCommand, &kSearchCommand, &kImportCommand, &kExportCommand,
-    &kWebCommand,   &kXrefCommand,    &kPatchCommand,
+    &kWebCommand,   &kDisasmCommand,  &kXrefCommand,   &kPatchCommand,
 };
 
 }  // namespace

@@ -18,16 +18,12 @@
 #include "cli/repeated_runs.h"
 #include "cli/standard_streams.h"
 #include "cli/stop_request.h"
+#include "cli/watch_list_file.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
 #include "console_access/memory_access.h"
 #include "console_access/watch_period.h"
 #include "memory_tools/watch_list.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace {
 
@@ -38,67 +34,12 @@ const OptionSpec kWatchOptions[] = {
     {"list", '\0', "FILE", kList, "the entries of a watch list instead of a range"},
 };
 
-// A watch list bigger than this is no list a person wrote.
-constexpr std::size_t kLongestWatchList = 1 << 20;
-
 struct WatchArguments {
   ConsoleRange range;
   std::vector<WatchEntry> entries;  // --list
   bool listed = false;
   std::uint32_t everyMilliseconds = 1000;
 };
-
-// The file's text, or nullopt after a message with the exit status to end with.
-std::optional<std::string> readWatchListText(const char* path, int& status) {
-  const bool fromStdin = isStandardStream(path);
-  std::FILE* file = fromStdin ? stdin : std::fopen(path, "rb");
-  if (file == nullptr) {
-    message("watch: cannot read watch list %s: %s", path, std::strerror(errno));
-    status = kExitNoInput;
-    return std::nullopt;
-  }
-#ifdef _WIN32
-  if (fromStdin) _setmode(_fileno(stdin), _O_BINARY);
-#endif
-  std::string text(kLongestWatchList + 1, '\0');
-  const std::size_t length = std::fread(text.data(), 1, text.size(), file);
-  const bool failed = std::ferror(file) != 0;
-  const int readError = errno;
-  if (!fromStdin) std::fclose(file);
-  if (failed) {
-    message("watch: cannot read watch list %s: %s", path, std::strerror(readError));
-    status = kExitNoInput;
-    return std::nullopt;
-  }
-  if (length > kLongestWatchList) {
-    message("watch: %s is longer than %u bytes, too long for a watch list", path,
-            static_cast<unsigned>(kLongestWatchList));
-    status = kExitDataError;
-    return std::nullopt;
-  }
-  text.resize(length);
-  return text;
-}
-
-// The list's entries; nullopt after a message naming the file and the bad line.
-std::optional<std::vector<WatchEntry>> loadWatchList(const char* path, int& status) {
-  const std::optional<std::string> text = readWatchListText(path, status);
-  if (!text) return std::nullopt;
-  const std::string shownPath = inputName(path);
-  WatchListProblem problem;
-  std::optional<std::vector<WatchEntry>> entries = readWatchList(*text, problem);
-  if (!entries) {
-    message("watch: %s:%u: %s", shownPath.c_str(), problem.line, problem.message.c_str());
-    status = kExitDataError;
-    return std::nullopt;
-  }
-  if (entries->empty()) {
-    message("watch: %s holds no entry (ADDRESS SIZE NAME, one a line)", shownPath.c_str());
-    status = kExitDataError;
-    return std::nullopt;
-  }
-  return entries;
-}
 
 // One row per entry: "Lives       801F1234     9 (0x09)  frozen, was 2", the names, the
 // decimal values and the hex values each in a column.
@@ -188,7 +129,7 @@ bool readWatch(const ReadArguments& arguments, CommandReading& reading, std::str
     }
     // The list is read before the adapter is opened: a bad line sends nothing to it.
     int status = kExitOk;
-    std::optional<std::vector<WatchEntry>> entries = loadWatchList(listPath, status);
+    std::optional<std::vector<WatchEntry>> entries = loadWatchList("watch", listPath, status);
     if (!entries) {
       reading.usesAdapter = false;
       reading.run = [status](CommandContext&) { return status; };
