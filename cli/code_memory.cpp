@@ -1,6 +1,8 @@
 // Console memory for xref and patch, from a file or from the console.
 #include "cli/code_memory.h"
 
+#include <cstring>
+
 #include "cli/adapter_session.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
@@ -20,21 +22,21 @@ std::uint32_t CodeMemory::wordAt(std::uint32_t at) const {
 }
 
 bool readImageFile(const char* what, const char* text, ImageFile& image, std::string& error) {
-  image = {};
-  const std::string whole = text;
-  const std::size_t at = whole.rfind('@');
-  if (at == std::string::npos) {
-    image.path = whole;
+  image = {text, std::nullopt};
+  // FILE@ADDRESS only when what follows the last '@' is a console address; else a file whose
+  // name holds an '@'.
+  const char* at = std::strrchr(text, '@');
+  std::uint32_t address = 0;
+  std::string ignored;
+  if (at == nullptr || at == text || !readConsoleAddress(what, at + 1, address, ignored)) {
     return true;
   }
-  std::uint32_t address = 0;
-  if (!readConsoleAddress(what, whole.c_str() + at + 1, address, error)) return false;
   if (address % 4 != 0) {
-    error = std::string(what) + ": the dump's address " + whole.substr(at + 1) +
-            " is not a multiple of 4";
+    error = std::string(what) + ": the dump's address " + (at + 1) +
+            " is not a multiple of 4, as the address of code is";
     return false;
   }
-  image.path = whole.substr(0, at);
+  image.path.assign(text, at);
   image.address = address;
   return true;
 }

@@ -20,7 +20,7 @@ namespace {
 enum PatchOptionId { kImage = 1 };
 
 const OptionSpec kPatchOptions[] = {
-    {"image", '\0', "FILE", kImage,
+    {"image", '\0', "FILE[@ADDRESS]", kImage,
      "the original word from a memory image (2 MiB from 80000000, or FILE@ADDRESS)"},
 };
 
@@ -89,7 +89,7 @@ bool readPatch(const ReadArguments& arguments, CommandReading& reading, std::str
 
 extern const CliCommand kPatchCommand = {
     .name = "patch",
-    .operands = "ADDRESS nop|WORD [--image FILE]",
+    .operands = "ADDRESS nop|WORD [--image FILE[@ADDRESS]]",
     .summary =
         "print the codes that put nop or WORD (hex) over the instruction at ADDRESS,\n"
         "each half written only while the original word is there",

@@ -27,7 +27,7 @@ const OptionSpec kXrefOptions[] = {
     {"size", '\0', "8|16|32", kSize, "the value's size in bits (default 8)"},
     {"writes", '\0', nullptr, kWrites, "only the stores (and the bases)"},
     {"reads", '\0', nullptr, kReads, "only the loads (and the bases)"},
-    {"image", '\0', "FILE", kImage,
+    {"image", '\0', "FILE[@ADDRESS]", kImage,
      "scan a memory image instead of the console: 2 MiB from 80000000, or FILE@ADDRESS"},
     {"range", '\0', "ADDRESS LENGTH", kRange, "scan only there (hex; default all of memory)"},
     {"gp", '\0', "VALUE", kGp, "gp's value in hex (default: the one the code sets most often)"},
@@ -244,7 +244,7 @@ bool readXref(const ReadArguments& arguments, CommandReading& reading, std::stri
 
 extern const CliCommand kXrefCommand = {
     .name = "xref",
-    .operands = "ADDRESS [--size 8|16|32] [--writes|--reads] [--image FILE] ...",
+    .operands = "ADDRESS [--size 8|16|32] [--writes|--reads] [--image FILE[@ADDRESS]] ...",
     .summary =
         "the loads and stores of the code that touch the value at ADDRESS, with the\n"
         "instructions before each, and the bases of the table or structure it may sit in",
