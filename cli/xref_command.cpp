@@ -112,6 +112,21 @@ int runXref(const XrefArguments& xref, CommandContext& context) {
   const int loaded = xref.image ? loadImageFile("xref", *xref.image, memory)
                                 : readConsoleCode("xref", context, xref.range, memory);
   if (loaded != kExitOk) return loaded;
+  // gp is looked for in all the code there is: an image's start-up may lie outside the range.
+  std::optional<std::uint32_t> gp = xref.gp;
+  std::string gpNote;
+  char text[96];
+  if (gp) {
+    std::snprintf(text, sizeof text, "gp %08X (given)", static_cast<unsigned>(*gp));
+    gpNote = text;
+  } else if (const auto found = mips::findGpSetting({memory.bytes, memory.address})) {
+    gp = found->value;
+    std::snprintf(text, sizeof text, "gp %08X (set %u time%s by the code)",
+                  static_cast<unsigned>(found->value), found->timesSet, plural(found->timesSet));
+    gpNote = text;
+  } else {
+    gpNote = "no gp: the code sets none, so gp-relative accesses are not found (--gp VALUE)";
+  }
   if (xref.image) {
     // The range, given or the whole image, cut to what the image holds.
     ConsoleRange range = xref.range;
@@ -129,21 +144,6 @@ int runXref(const XrefArguments& xref, CommandContext& context) {
     memory.address = range.address;
   }
   const mips::CodeImage code{memory.bytes, memory.address};
-
-  std::optional<std::uint32_t> gp = xref.gp;
-  std::string gpNote;
-  char text[96];
-  if (gp) {
-    std::snprintf(text, sizeof text, "gp %08X (given)", static_cast<unsigned>(*gp));
-    gpNote = text;
-  } else if (const auto found = mips::findGpSetting(code)) {
-    gp = found->value;
-    std::snprintf(text, sizeof text, "gp %08X (set %u time%s by the code)",
-                  static_cast<unsigned>(found->value), found->timesSet, plural(found->timesSet));
-    gpNote = text;
-  } else {
-    gpNote = "no gp: the code sets none, so gp-relative accesses are not found (--gp VALUE)";
-  }
 
   unsigned shown = 0;
   for (const mips::CodeReference& reference : mips::findCodeReferences(code, xref.value, gp)) {
