@@ -4,30 +4,13 @@
 
 #include <algorithm>
 
+#include "code_analysis/instruction_fields.h"
+
 namespace mips {
 
 namespace {
 
-constexpr unsigned kGp = 28;
-
-enum Opcode : unsigned {
-  kSpecial = 0x00,
-  kRegimm = 0x01,
-  kBeq = 0x04,
-  kAddi = 0x08,
-  kAddiu = 0x09,
-  kOri = 0x0D,
-  kLui = 0x0F,
-};
-enum Function : unsigned { kAdd = 0x20, kAddu = 0x21, kOr = 0x25 };
-constexpr unsigned kBgez = 0x01;  // REGIMM's rt for bgez
-
-unsigned opcodeOf(std::uint32_t word) {
-  return word >> 26;
-}
-std::uint32_t signedImmediate(std::uint32_t word) {
-  return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(word)));
-}
+using namespace fields;
 
 bool isUnconditionalTransfer(const Instruction& instruction) {
   if (instruction.isCall) return false;

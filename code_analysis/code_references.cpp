@@ -6,6 +6,7 @@
 #include <map>
 
 #include "code_analysis/code_flow.h"
+#include "code_analysis/instruction_fields.h"
 #include "code_analysis/mips_instruction.h"
 
 namespace mips {
@@ -18,29 +19,7 @@ std::uint32_t CodeImage::wordAt(std::size_t index) const {
 
 namespace {
 
-constexpr unsigned kGp = 28;
-
-// The opcodes the scan reads itself.
-enum Opcode : unsigned {
-  kAddi = 0x08,
-  kAddiu = 0x09,
-  kOri = 0x0D,
-  kLui = 0x0F,
-  kLwl = 0x22,
-  kLwr = 0x26,
-  kSwl = 0x2A,
-  kSwr = 0x2E,
-};
-
-unsigned opcodeOf(std::uint32_t word) {
-  return word >> 26;
-}
-std::uint32_t signedImmediate(std::uint32_t word) {
-  return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(word)));
-}
-std::uint32_t unsignedImmediate(std::uint32_t word) {
-  return word & 0xFFFF;
-}
+using namespace fields;
 
 // addiu, addi and ori make the low half of an address: where they land near the value, they
 // form the base of what holds it.
@@ -84,11 +63,11 @@ std::optional<GpSetting> findGpSetting(const CodeImage& code) {
   std::optional<GpSetting> best;
   for (std::size_t i = 0; i < code.wordCount(); ++i) {
     const std::uint32_t word = code.wordAt(i);
-    if (opcodeOf(word) != kLui || (word >> 16 & 0x1F) != kGp) continue;
+    if (opcodeOf(word) != kLui || rtOf(word) != kGp) continue;
     const std::uint32_t high = unsignedImmediate(word) << 16;
     for (std::size_t next = i + 1; next <= i + kPairReach && next < code.wordCount(); ++next) {
       const std::uint32_t second = code.wordAt(next);
-      const bool fromGp = (second >> 21 & 0x1F) == kGp && (second >> 16 & 0x1F) == kGp;
+      const bool fromGp = rsOf(second) == kGp && rtOf(second) == kGp;
       const unsigned opcode = opcodeOf(second);
       if (fromGp && (opcode == kAddiu || opcode == kOri)) {
         const std::uint32_t value =

@@ -43,13 +43,6 @@ std::vector<Expected> hitsOf(const std::string& listing) {
   return hits;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 std::string collapsedBlanks(const std::string& text) {
   return std::regex_replace(text, std::regex("[ \t]+"), " ");
 }
@@ -57,14 +50,11 @@ std::string collapsedBlanks(const std::string& text) {
 class CliXref : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::vector<std::string> paths = compiled_game::compiledGamePaths();
-    if (paths.empty()) GTEST_SKIP() << compiled_game::missingToolsMessage();
-    for (const std::string& path : paths) {
-      std::string error;
-      auto game = compiled_game::loadCompiledGame(path, error);
-      ASSERT_TRUE(game) << error;
-      games_.push_back(std::move(*game));
+    if (compiled_game::compiledGamePaths().empty()) {
+      GTEST_SKIP() << compiled_game::missingToolsMessage();
     }
+    std::string error;
+    ASSERT_TRUE(compiled_game::loadCompiledGames(games_, error)) << error;
   }
 
   // The optimised build: its hit() is the one a game's would look like.
@@ -81,8 +71,8 @@ class CliXref : public ::testing::Test {
 
 TEST_F(CliXref, ListsTheHitsTheRelocationsShowWithTheInstructionsBeforeEach) {
   for (const CompiledGame& game : games_) {
-    for (const auto& [name, variable] : game.symbols) {
-      if ((variable.type != 'D' && variable.type != 'B') || variable.size == 0) continue;
+    for (const std::string& name : compiled_game::variableNames(game)) {
+      const compiled_game::Symbol& variable = game.symbol(name);
       const std::uint32_t bytes = variable.size >= 4 ? 4 : variable.size;
       const CliRun run = runCli({"xref", hex8(variable.address), "--size",
                                  std::to_string(bytes * 8), "--image", game.imagePath});
@@ -95,7 +85,7 @@ TEST_F(CliXref, ListsTheHitsTheRelocationsShowWithTheInstructionsBeforeEach) {
           << run.err;
 
       // Each hit: the three instructions before it, then its own as objdump spells it.
-      const std::vector<std::string> lines = linesOf(run.out);
+      const std::vector<std::string> lines = compiled_game::textLines(run.out);
       const std::string memory(game.image.begin(), game.image.end());
       for (const Expected& hit : expected) {
         std::size_t at = 0;

@@ -28,13 +28,6 @@ std::string commandOutput(const std::string& command, bool& ok) {
   return output;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 // nm and objdump print 64-bit addresses, sign-extended from 32 bits.
 std::uint32_t address32(const std::string& hex) {
   return static_cast<std::uint32_t>(std::stoull(hex, nullptr, 16));
@@ -143,7 +136,8 @@ std::optional<CompiledGame> loadCompiledGame(const std::string& elfPath, std::st
 
   // "ffffffff801f0000 00000004 D lives", or without a size.
   static const std::regex kSymbol("^([0-9a-f]+) (?:([0-9a-f]+) )?(\\w) (\\S+)$");
-  for (const std::string& line : lines(commandOutput("'" + nm + "' -S '" + elfPath + "'", ok))) {
+  for (const std::string& line :
+       textLines(commandOutput("'" + nm + "' -S '" + elfPath + "'", ok))) {
     std::smatch m;
     if (!std::regex_match(line, m, kSymbol)) continue;
     game.symbols[m[4]] = {
@@ -159,7 +153,7 @@ std::optional<CompiledGame> loadCompiledGame(const std::string& elfPath, std::st
   // "  1 .text         000001c0  80010000  ..."
   static const std::regex kTextSection("^ *\\d+ \\.text +[0-9a-f]+ +([0-9a-f]+) .*$");
   for (const std::string& line :
-       lines(commandOutput("'" + objdump + "' -h '" + elfPath + "'", ok))) {
+       textLines(commandOutput("'" + objdump + "' -h '" + elfPath + "'", ok))) {
     std::smatch m;
     if (std::regex_match(line, m, kTextSection)) game.textAddress = address32(m[1]);
   }
@@ -167,7 +161,7 @@ std::optional<CompiledGame> loadCompiledGame(const std::string& elfPath, std::st
   // "80010050:\t8f828010 \tlw\tv0,-32752(gp)"; -z lists zero words instead of "...".
   static const std::regex kInstruction("^ *([0-9a-f]+):\t([0-9a-f]{8}) \t(\\S+)\t?(\\S*).*$");
   for (const std::string& line :
-       lines(commandOutput("'" + objdump + "' -d -z -j .text '" + elfPath + "'", ok))) {
+       textLines(commandOutput("'" + objdump + "' -d -z -j .text '" + elfPath + "'", ok))) {
     std::smatch m;
     if (!std::regex_match(line, m, kInstruction)) continue;
     game.text.push_back({address32(m[1]), address32(m[2]), m[3], m[4]});
@@ -176,7 +170,7 @@ std::optional<CompiledGame> loadCompiledGame(const std::string& elfPath, std::st
   // "00000050 R_MIPS_GPREL16    lives", the offset from the start of .text.
   static const std::regex kRelocation("^([0-9a-f]{8}) (R_MIPS_\\w+) +(\\S+)$");
   for (const std::string& line :
-       lines(commandOutput("'" + objdump + "' -r -j .text '" + elfPath + "'", ok))) {
+       textLines(commandOutput("'" + objdump + "' -r -j .text '" + elfPath + "'", ok))) {
     std::smatch m;
     if (!std::regex_match(line, m, kRelocation)) continue;
     game.relocations[game.textAddress + address32(m[1])] = {m[2], m[3]};
@@ -193,6 +187,30 @@ std::optional<CompiledGame> loadCompiledGame(const std::string& elfPath, std::st
     return std::nullopt;
   }
   return game;
+}
+
+bool loadCompiledGames(std::vector<CompiledGame>& games, std::string& error) {
+  for (const std::string& path : compiledGamePaths()) {
+    std::optional<CompiledGame> game = loadCompiledGame(path, error);
+    if (!game) return false;
+    games.push_back(std::move(*game));
+  }
+  return true;
+}
+
+std::vector<std::string> variableNames(const CompiledGame& game) {
+  std::vector<std::string> names;
+  for (const auto& [name, symbol] : game.symbols) {
+    if ((symbol.type == 'D' || symbol.type == 'B') && symbol.size > 0) names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<std::string> textLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
 }
 
 std::vector<Expected> expectedReferences(const CompiledGame& game, std::uint32_t address,

@@ -47,6 +47,14 @@ std::string missingToolsMessage();
 // Runs nm and objdump over the ELF file and reads its image; nothing, with `error`, when a
 // tool fails or its output cannot be read.
 std::optional<CompiledGame> loadCompiledGame(const std::string& elfPath, std::string& error);
+// Every game the build made, loaded; false with `error` at the first that does not load.
+bool loadCompiledGames(std::vector<CompiledGame>& games, std::string& error);
+
+// The variables: nm's data symbols with a size, by name.
+std::vector<std::string> variableNames(const CompiledGame& game);
+
+// The lines of a text, without their line breaks.
+std::vector<std::string> textLines(const std::string& text);
 
 // What the relocations say about the value [address, address + bytes): every load and store
 // whose address comes from a relocation against a symbol (on the instruction itself, or on the

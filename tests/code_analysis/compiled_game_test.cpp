@@ -42,26 +42,14 @@ std::string listing(const std::vector<Expected>& references) {
 class CompiledGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::vector<std::string> paths = compiled_game::compiledGamePaths();
-    if (paths.empty()) GTEST_SKIP() << compiled_game::missingToolsMessage();
-    for (const std::string& path : paths) {
-      std::string error;
-      auto game = compiled_game::loadCompiledGame(path, error);
-      ASSERT_TRUE(game) << error;
-      games_.push_back(std::move(*game));
+    if (compiled_game::compiledGamePaths().empty()) {
+      GTEST_SKIP() << compiled_game::missingToolsMessage();
     }
+    std::string error;
+    ASSERT_TRUE(compiled_game::loadCompiledGames(games_, error)) << error;
   }
 
   static mips::CodeImage wholeMemory(const CompiledGame& game) { return {game.image, 0x80000000}; }
-
-  // The variables: nm's data symbols with a size.
-  static std::vector<std::string> variables(const CompiledGame& game) {
-    std::vector<std::string> names;
-    for (const auto& [name, symbol] : game.symbols) {
-      if ((symbol.type == 'D' || symbol.type == 'B') && symbol.size > 0) names.push_back(name);
-    }
-    return names;
-  }
 
   std::vector<CompiledGame> games_;
 };
@@ -80,7 +68,7 @@ TEST_F(CompiledGameTest, FindsExactlyTheAccessesTheRelocationsShowForEveryPartOf
     const mips::CodeImage code{text, game.textAddress};
     const std::uint32_t gp = game.symbol("_gp").address;
     std::size_t accessesSeen = 0;
-    for (const std::string& name : variables(game)) {
+    for (const std::string& name : compiled_game::variableNames(game)) {
       const compiled_game::Symbol& variable = game.symbol(name);
       for (std::uint32_t bytes : {1u, 2u, 4u}) {
         for (std::uint32_t at = variable.address; at < variable.address + variable.size;
@@ -102,7 +90,7 @@ TEST_F(CompiledGameTest, AWholeMemoryScanFindsTheSameWithTheGpItFoundItself) {
   for (const CompiledGame& game : games_) {
     const auto gp = mips::findGpSetting(wholeMemory(game));
     ASSERT_TRUE(gp);
-    for (const std::string& name : variables(game)) {
+    for (const std::string& name : compiled_game::variableNames(game)) {
       const compiled_game::Symbol& variable = game.symbol(name);
       const std::uint32_t bytes = std::min(variable.size, 4u);
       EXPECT_EQ(listing(scanned(wholeMemory(game), variable.address, bytes, gp->value)),
