@@ -139,8 +139,8 @@ int runXref(const XrefArguments& xref, CommandContext& context) {
               static_cast<unsigned>(memory.address + memory.bytes.size() - 1));
       return kExitUsage;
     }
-    const auto from = memory.bytes.begin() + (range.address - memory.address);
-    memory.bytes = std::vector<std::uint8_t>(from, from + range.length);
+    const std::uint8_t* from = memory.bytes.data() + std::size_t{range.address - memory.address};
+    memory.bytes = std::vector<std::uint8_t>(from, from + std::size_t{range.length});
     memory.address = range.address;
   }
   const mips::CodeImage code{memory.bytes, memory.address};
