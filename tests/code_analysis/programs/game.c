@@ -17,8 +17,9 @@ unsigned char flags;
 struct Player player;
 int enemyHealth[16];
 int frameCount;
-/* Past 801F8000: its address's low half is negative, so the lui carries one. */
+/* Past 801F8000: their addresses' low halves are negative, so the lui carries one. */
 int bossTimer __attribute__((section(".upper")));
+int bossPhases[4] __attribute__((section(".upper")));
 
 void hit(void) { lives = lives - 1; }
 
@@ -36,6 +37,10 @@ __attribute__((noinline)) void hurtEnemy(int index, int amount) {
   enemyHealth[index] -= amount;
 }
 
+__attribute__((noinline)) void setBossPhase(int phase, int value) {
+  bossPhases[phase] = value;
+}
+
 __attribute__((noinline)) void resetStage(void) {
   stage = 1;
   flags = 0;
@@ -51,7 +56,10 @@ int main(void) {
     if (flags & 1) damage(4);
     hurtEnemy(frameCount & 15, 2);
     score(10);
-    if (--bossTimer == 0) stage = (short)(stage + 1);
+    if (--bossTimer == 0) {
+      stage = (short)(stage + 1);
+      setBossPhase(stage & 3, frameCount);
+    }
     if (lives == 0) resetStage();
   }
 }
