@@ -1,6 +1,7 @@
 // Console memory for xref and patch, from a file or from the console.
 #include "cli/code_memory.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cli/adapter_session.h"
@@ -11,6 +12,7 @@
 #include "common/little_endian.h"
 #include "console_access/memory_access.h"
 #include "memory_tools/saved_file.h"
+#include "memory_tools/search_session_file.h"
 
 bool CodeMemory::holds(std::uint32_t first, std::uint32_t length) const {
   const std::uint64_t from = std::uint64_t{first} - address;
@@ -71,6 +73,45 @@ int loadImageFile(const char* command, const ImageFile& image, CodeMemory& memor
   // Code is words: a last piece of one is no instruction.
   bytes.resize(bytes.size() / 4 * 4);
   memory.bytes = std::move(bytes);
+  return kExitOk;
+}
+
+int loadSessionFirstScan(const char* command, const char* path, CodeMemory& memory) {
+  std::optional<SearchSession> session;
+  std::string error;
+  switch (loadSearchSession(path, session, error)) {
+    case SavedFileCheck::Ok:
+      break;
+    case SavedFileCheck::CannotOpen:
+      message("%s: %s", command, error.c_str());
+      return kExitNoInput;
+    case SavedFileCheck::NotOurs:
+      message("%s: %s is not a search session", command, path);
+      return kExitDataError;
+    case SavedFileCheck::OtherVersion:
+    case SavedFileCheck::Damaged:
+      message("%s: %s", command, error.c_str());
+      return kExitDataError;
+  }
+  const std::uint32_t first = session->rangeOffset();
+  const std::uint32_t end = first + session->rangeLength();
+  const std::vector<bool> held = session->blocksInUse();
+  for (std::uint32_t block = first / kBlockSize; block <= (end - 1) / kBlockSize; ++block) {
+    if (held[block]) continue;
+    message(
+        "%s: the first scan in %s does not hold all of %08X-%08X: the file keeps only the "
+        "blocks with candidates, and the one at %08X has none; read the console or give --image",
+        command, path, static_cast<unsigned>(kConsoleMemoryBase + first),
+        static_cast<unsigned>(kConsoleMemoryBase + end - 1),
+        static_cast<unsigned>(kConsoleMemoryBase + block * kBlockSize));
+    return kExitDataError;
+  }
+  // Code is words: the range cut to the whole words inside it.
+  const std::uint32_t from = (first + 3) & ~3u;
+  const std::uint32_t to = std::max(from, end & ~3u);
+  const std::uint8_t* scan = session->firstScan().data();
+  memory.address = kConsoleMemoryBase + from;
+  memory.bytes.assign(scan + from, scan + to);
   return kExitOk;
 }
 

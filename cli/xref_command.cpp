@@ -21,7 +21,16 @@
 
 namespace {
 
-enum XrefOptionId { kSize = kAccessSizeOptionId, kWrites, kReads, kImage, kRange, kGp, kCodes };
+enum XrefOptionId {
+  kSize = kAccessSizeOptionId,
+  kWrites,
+  kReads,
+  kImage,
+  kSession,
+  kRange,
+  kGp,
+  kCodes
+};
 
 const OptionSpec kXrefOptions[] = {
     {"size", '\0', "8|16|32", kSize, "the value's size in bits (default 8)"},
@@ -29,6 +38,8 @@ const OptionSpec kXrefOptions[] = {
     {"reads", '\0', nullptr, kReads, "only the loads (and the bases)"},
     {"image", '\0', "FILE[@ADDRESS]", kImage,
      "scan a memory image instead of the console: 2 MiB from 80000000, or FILE@ADDRESS"},
+    {"session", '\0', "FILE", kSession,
+     "scan the first scan of a search session (search new's whole read) instead"},
     {"range", '\0', "ADDRESS LENGTH", kRange, "scan only there (hex; default all of memory)"},
     {"gp", '\0', "VALUE", kGp, "gp's value in hex (default: the one the code sets most often)"},
     {"codes", '\0', "nop", kCodes, "print a code file that puts a nop over each load or store"},
@@ -45,6 +56,7 @@ struct XrefArguments {
   bool reads = true;
   // Shared, so that the path the run reads stays where reading.inputs points.
   std::shared_ptr<const ImageFile> image;
+  const char* session = nullptr;  // a search session's first scan instead
   ConsoleRange range{kConsoleMemoryBase, static_cast<std::uint32_t>(kMemoryImageSize)};
   bool rangeGiven = false;
   std::optional<std::uint32_t> gp;
@@ -109,10 +121,12 @@ void printNopCode(const mips::CodeReference& reference) {
 
 int runXref(const XrefArguments& xref, CommandContext& context) {
   CodeMemory memory;
-  const int loaded = xref.image ? loadImageFile("xref", *xref.image, memory)
-                                : readConsoleCode("xref", context, xref.range, memory);
+  const int loaded = xref.image     ? loadImageFile("xref", *xref.image, memory)
+                     : xref.session ? loadSessionFirstScan("xref", xref.session, memory)
+                                    : readConsoleCode("xref", context, xref.range, memory);
   if (loaded != kExitOk) return loaded;
   // gp is looked for in all the code there is: an image's start-up may lie outside the range.
+  const bool fromFile = xref.image || xref.session;
   std::optional<std::uint32_t> gp = xref.gp;
   std::string gpNote;
   char text[96];
@@ -127,15 +141,15 @@ int runXref(const XrefArguments& xref, CommandContext& context) {
   } else {
     gpNote = "no gp: the code sets none, so gp-relative accesses are not found (--gp VALUE)";
   }
-  if (xref.image) {
-    // The range, given or the whole image, cut to what the image holds.
+  if (fromFile) {
+    // The range, given or the whole file, cut to what the file holds.
     ConsoleRange range = xref.range;
     if (!xref.rangeGiven) range = {memory.address, static_cast<std::uint32_t>(memory.bytes.size())};
     if (!memory.holds(range.address, range.length)) {
-      message("xref: the range %08X-%08X is not all in the image (%08X-%08X)",
+      message("xref: the range %08X-%08X is not all in the %s (%08X-%08X)",
               static_cast<unsigned>(range.address),
               static_cast<unsigned>(range.address + range.length - 1),
-              static_cast<unsigned>(memory.address),
+              xref.image ? "image" : "first scan", static_cast<unsigned>(memory.address),
               static_cast<unsigned>(memory.address + memory.bytes.size() - 1));
       return kExitUsage;
     }
@@ -184,6 +198,13 @@ bool readXref(const ReadArguments& arguments, CommandReading& reading, std::stri
         xref.image = std::make_shared<const ImageFile>(image);
         break;
       }
+      case kSession:
+        if (isStandardStream(option.value)) {
+          error = "xref: --session: a search session is read from its file, not from '-'";
+          return false;
+        }
+        xref.session = option.value;
+        break;
       case kRange:
         rangeAddress = option.value;
         break;
@@ -234,8 +255,13 @@ bool readXref(const ReadArguments& arguments, CommandReading& reading, std::stri
     xref.range = range;
     xref.rangeGiven = true;
   }
-  reading.usesAdapter = !xref.image;
+  if (xref.image && xref.session) {
+    error = "xref: --image and --session exclude each other";
+    return false;
+  }
+  reading.usesAdapter = !xref.image && !xref.session;
   if (xref.image) reading.inputs.push_back({"the memory image", xref.image->path.c_str()});
+  if (xref.session) reading.inputs.push_back({"the search session", xref.session});
   reading.run = [xref](CommandContext& context) { return runXref(xref, context); };
   return true;
 }

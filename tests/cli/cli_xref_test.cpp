@@ -142,6 +142,31 @@ TEST_F(CliXref, ReadsFromTheConsoleWhatTheImageHolds) {
   }
 }
 
+TEST_F(CliXref, ScansASearchSessionsFirstScanWhileItIsWhole) {
+  const CompiledGame& game = optimised();
+  const std::string ram = dir_.file("ram.bin");
+  std::filesystem::copy_file(game.imagePath, ram);
+  const std::string lives = hex8(game.symbol("lives").address);
+  const CliRun fromImage = runCli({"xref", lives, "--size", "32", "--image", game.imagePath});
+
+  // search new without a test keeps every block; a step that can be taken back keeps them too.
+  const std::string whole = dir_.file("whole.search");
+  ASSERT_EQ(runCli({"--sim", ram, "search", "new", "--session", whole}).exitStatus, 0);
+  ASSERT_EQ(runCli({"--sim", ram, "search", "next", "eq", "3", "--session", whole}).exitStatus, 0);
+  const CliRun fromSession = runCli({"xref", lives, "--size", "32", "--session", whole});
+  ASSERT_EQ(fromSession.exitStatus, 0) << fromSession.err;
+  EXPECT_EQ(fromSession.out, fromImage.out);
+
+  // A first test keeps only the blocks with candidates: no whole first scan to scan.
+  const std::string tested = dir_.file("tested.search");
+  ASSERT_EQ(runCli({"--sim", ram, "search", "new", "eq", "3", "--session", tested}).exitStatus, 0);
+  const CliRun partial = runCli({"xref", lives, "--size", "32", "--session", tested});
+  EXPECT_EQ(partial.exitStatus, 65);
+  EXPECT_NE(partial.err.find("does not hold all of 80000000-801FFFFF"), std::string::npos)
+      << partial.err;
+  EXPECT_EQ(partial.out, "");
+}
+
 TEST_F(CliXref, FiltersTheHitsAndGivesTheGpItIsTold) {
   const CompiledGame& game = optimised();
   const std::string lives = hex8(game.symbol("lives").address);
@@ -241,6 +266,10 @@ TEST(CliXrefUsage, RefusesWhatItCannotScan) {
        64,
        "--range needs ADDRESS and LENGTH"},
       {{"xref", "801F0000", "--image", dir.file("missing.bin")}, 66, "missing.bin"},
+      {{"xref", "801F0000", "--session", dir.file("missing.search")}, 66, "missing.search"},
+      {{"xref", "801F0000", "--session", image}, 65, "is not a search session"},
+      {{"xref", "801F0000", "--session", "-"}, 64, "not from '-'"},
+      {{"xref", "801F0000", "--session", image, "--image", image}, 64, "exclude each other"},
       {{"xref", "801F0000", "--image", shortFile}, 65, "holds 100 bytes"},
       {{"xref", "801F0000", "--image", image + "@80010002"}, 64, "not a multiple of 4"},
       {{"xref", "801F0000", "--image", shortFile + "@80010000", "--range", "80000000", "100"},
