@@ -20,8 +20,7 @@ namespace {
 enum PatchOptionId { kImage = 1 };
 
 const OptionSpec kPatchOptions[] = {
-    {"image", '\0', "FILE[@ADDRESS]", kImage,
-     "the original word from a memory image (2 MiB from 80000000, or FILE@ADDRESS)"},
+    {"image", '\0', "FILE[@ADDRESS]", kImage, "the word from an image (2 MiB, or FILE@ADDRESS)"},
 };
 
 struct PatchArguments {
@@ -91,8 +90,8 @@ extern const CliCommand kPatchCommand = {
     .name = "patch",
     .operands = "ADDRESS nop|WORD [--image FILE[@ADDRESS]]",
     .summary =
-        "print the codes that put nop or WORD (hex) over the instruction at ADDRESS,\n"
-        "each half written only while the original word is there",
+        "print the codes that put nop or WORD (hex) over\n"
+        "the instruction at ADDRESS, while the original is there",
     .options = kPatchOptions,
     .usesAdapter = true,
     .read = readPatch,

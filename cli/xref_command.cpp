@@ -36,13 +36,11 @@ const OptionSpec kXrefOptions[] = {
     {"size", '\0', "8|16|32", kSize, "the value's size in bits (default 8)"},
     {"writes", '\0', nullptr, kWrites, "only the stores (and the bases)"},
     {"reads", '\0', nullptr, kReads, "only the loads (and the bases)"},
-    {"image", '\0', "FILE[@ADDRESS]", kImage,
-     "scan a memory image instead of the console: 2 MiB from 80000000, or FILE@ADDRESS"},
-    {"session", '\0', "FILE", kSession,
-     "scan the first scan of a search session (search new's whole read) instead"},
+    {"image", '\0', "FILE[@ADDRESS]", kImage, "an image, not the console (2 MiB, or FILE@ADDRESS)"},
+    {"session", '\0', "FILE", kSession, "a search session's first scan, not the console"},
     {"range", '\0', "ADDRESS LENGTH", kRange, "scan only there (hex; default all of memory)"},
-    {"gp", '\0', "VALUE", kGp, "gp's value in hex (default: the one the code sets most often)"},
-    {"codes", '\0', "nop", kCodes, "print a code file that puts a nop over each load or store"},
+    {"gp", '\0', "VALUE", kGp, "gp in hex (default: the value the code sets most)"},
+    {"codes", '\0', "nop", kCodes, "a code file that puts nop over each load and store"},
 };
 
 // The width of the instruction on a hit's line, so that what the hit does lines up.
@@ -270,10 +268,10 @@ bool readXref(const ReadArguments& arguments, CommandReading& reading, std::stri
 
 extern const CliCommand kXrefCommand = {
     .name = "xref",
-    .operands = "ADDRESS [--size 8|16|32] [--writes|--reads] [--image FILE[@ADDRESS]] ...",
+    .operands = "ADDRESS [--size 8|16|32] [--writes|--reads] [--image FILE] ...",
     .summary =
-        "the loads and stores of the code that touch the value at ADDRESS, with the\n"
-        "instructions before each, and the bases of the table or structure it may sit in",
+        "the loads and stores of the code that touch the\n"
+        "value at ADDRESS, and the bases of what may hold it",
     .options = kXrefOptions,
     .usesAdapter = true,
     .read = readXref,
