@@ -11,6 +11,7 @@
 #include "common/app_state.h"
 #include "common/little_endian.h"
 #include "console_access/memory_access.h"
+#include "memory_tools/console_values.h"
 #include "memory_tools/saved_file.h"
 #include "memory_tools/search_session_file.h"
 
@@ -115,13 +116,12 @@ int loadSessionFirstScan(const char* command, const char* path, CodeMemory& memo
   return kExitOk;
 }
 
-int readConsoleCode(const char* command, CommandContext& context, ConsoleRange range,
+int readConsoleCode(const char* command, CommandContext& context, MemoryRange range,
                     CodeMemory& memory) {
   ProgressLine progress;
-  memory.address = range.address;
+  memory.address = kConsoleMemoryBase + range.offset;
   memory.bytes.assign(range.length, 0);
-  const MemoryRange read{range.address - kConsoleMemoryBase, range.length};
   const ConsoleOutcome outcome = context.session->console.runHeld(
-      progress, [&](HeldRun& run) { return readRange(run, read, memory.bytes); });
+      progress, [&](HeldRun& run) { return readRange(run, range, memory.bytes); });
   return reportOutcome(command, outcome);
 }

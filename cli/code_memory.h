@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/argument_values.h"
 #include "cli/cli_command.h"
+#include "memory_tools/block_range.h"
 
 struct CodeMemory {
   std::uint32_t address = 0;  // console address of bytes[0]
@@ -40,5 +40,5 @@ int loadSessionFirstScan(const char* command, const char* path, CodeMemory& memo
 
 // Reads the range from the console in one run, with a progress line. kExitOk, or the run's
 // exit status after its messages.
-int readConsoleCode(const char* command, CommandContext& context, ConsoleRange range,
+int readConsoleCode(const char* command, CommandContext& context, MemoryRange range,
                     CodeMemory& memory);

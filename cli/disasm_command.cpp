@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cli/adapter_session.h"
-#include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
@@ -18,6 +17,8 @@
 #include "code_analysis/code_listing.h"
 #include "common/app_state.h"
 #include "console_access/memory_access.h"
+#include "memory_tools/console_values.h"
+#include "memory_tools/value_text.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ ImageSource imageSource(const char* text) {
   ImageSource source{text};
   const char* at = std::strrchr(text, '@');
   std::uint32_t address = 0;
-  if (at != nullptr && at != text && readStrictHex(at + 1, address) &&
+  if (at != nullptr && at != text && readHexWord(at + 1, address) &&
       address - kConsoleMemoryBase < kMemoryImageSize) {
     source.path.assign(text, at);
     source.address = address;

@@ -7,13 +7,15 @@
 #include <string>
 
 #include "cheat_lists/cheat_name_line.h"
-#include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/code_memory.h"
 #include "cli/standard_streams.h"
 #include "code_analysis/mips_instruction.h"
 #include "code_analysis/patch_code.h"
+#include "common/app_state.h"
+#include "memory_tools/console_values.h"
+#include "memory_tools/value_text.h"
 
 namespace {
 
@@ -33,7 +35,8 @@ struct PatchArguments {
 int runPatch(const PatchArguments& patch, CommandContext& context) {
   CodeMemory memory;
   const int loaded = patch.image ? loadImageFile("patch", *patch.image, memory)
-                                 : readConsoleCode("patch", context, {patch.address, 4}, memory);
+                                 : readConsoleCode("patch", context,
+                                                   {patch.address - kConsoleMemoryBase, 4}, memory);
   if (loaded != kExitOk) return loaded;
   if (!memory.holds(patch.address, 4)) {
     message("patch: %08X is not in the image (%08X-%08X)", static_cast<unsigned>(patch.address),
@@ -68,7 +71,7 @@ bool readPatch(const ReadArguments& arguments, CommandReading& reading, std::str
             "' is not a multiple of 4, as an instruction's address is";
     return false;
   }
-  if (std::strcmp(operands[1], "nop") != 0 && !readStrictHex(operands[1], patch.word)) {
+  if (std::strcmp(operands[1], "nop") != 0 && !readHexWord(operands[1], patch.word)) {
     error = std::string("patch: '") + operands[1] + "' is not nop or a word in hex";
     return false;
   }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "cli/adapter_session.h"
-#include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
@@ -23,6 +22,7 @@
 #include "common/number_text.h"
 #include "console_access/memory_access.h"
 #include "console_access/watch_period.h"
+#include "memory_tools/console_values.h"
 #include "memory_tools/watch_list.h"
 
 namespace {
@@ -35,7 +35,7 @@ const OptionSpec kWatchOptions[] = {
 };
 
 struct WatchArguments {
-  ConsoleRange range;
+  MemoryRange range{};
   std::vector<WatchEntry> entries;  // --list
   bool listed = false;
   std::uint32_t everyMilliseconds = 1000;
@@ -77,7 +77,7 @@ int runWatch(const WatchArguments& watch, CommandContext& context) {
   ProgressLine progress;
   ViewPrinter printer(stdout);
   std::vector<std::uint8_t> bytes(watch.listed ? kMemoryImageSize : watch.range.length);
-  const MemoryRange range{watch.range.address - kConsoleMemoryBase, watch.range.length};
+  const MemoryRange range = watch.range;
   const RepeatedRuns runs =
       repeatEvery(watch.everyMilliseconds, progress.progress(), [&](unsigned number, bool& end) {
         // Held for one period at a time: between them another program may use the adapter.
@@ -96,9 +96,9 @@ int runWatch(const WatchArguments& watch, CommandContext& context) {
                   static_cast<unsigned>(period.blocksWritten));
         }
         progress.progress().clear();
-        const bool printed = watch.listed
-                                 ? printer.printRows(watchListRows(watch.entries, period))
-                                 : printer.print(watch.range.address, bytes.data(), range.length);
+        const bool printed = watch.listed ? printer.printRows(watchListRows(watch.entries, period))
+                                          : printer.print(kConsoleMemoryBase + range.offset,
+                                                          bytes.data(), range.length);
         if (!printed) {
           // Nobody reads a view that cannot be written.
           message("watch: cannot write the view: %s", std::strerror(errno));
@@ -117,7 +117,8 @@ bool readWatch(const ReadArguments& arguments, CommandReading& reading, std::str
   WatchArguments watch;
   const char* listPath = nullptr;
   for (const ReadOption& option : arguments.options) {
-    if (option.id == kEvery && !readEveryPeriod(option.value, watch.everyMilliseconds, error)) {
+    if (option.id == kEvery &&
+        !readEveryPeriod("--every", option.value, watch.everyMilliseconds, error)) {
       return false;
     }
     if (option.id == kList) listPath = option.value;

@@ -18,6 +18,8 @@
 #include "code_analysis/patch_code.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
+#include "memory_tools/console_values.h"
+#include "memory_tools/value_text.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ struct XrefArguments {
   // Shared, so that the path the run reads stays where reading.inputs points.
   std::shared_ptr<const ImageFile> image;
   const char* session = nullptr;  // a search session's first scan instead
-  ConsoleRange range{kConsoleMemoryBase, static_cast<std::uint32_t>(kMemoryImageSize)};
+  MemoryRange range{0, static_cast<std::uint32_t>(kMemoryImageSize)};
   bool rangeGiven = false;
   std::optional<std::uint32_t> gp;
   bool nopCodes = false;
@@ -141,19 +143,22 @@ int runXref(const XrefArguments& xref, CommandContext& context) {
   }
   if (fromFile) {
     // The range, given or the whole file, cut to what the file holds.
-    ConsoleRange range = xref.range;
-    if (!xref.rangeGiven) range = {memory.address, static_cast<std::uint32_t>(memory.bytes.size())};
-    if (!memory.holds(range.address, range.length)) {
+    std::uint32_t first = kConsoleMemoryBase + xref.range.offset;
+    std::uint32_t length = xref.range.length;
+    if (!xref.rangeGiven) {
+      first = memory.address;
+      length = static_cast<std::uint32_t>(memory.bytes.size());
+    }
+    if (!memory.holds(first, length)) {
       message("xref: the range %08X-%08X is not all in the %s (%08X-%08X)",
-              static_cast<unsigned>(range.address),
-              static_cast<unsigned>(range.address + range.length - 1),
+              static_cast<unsigned>(first), static_cast<unsigned>(first + length - 1),
               xref.image ? "image" : "first scan", static_cast<unsigned>(memory.address),
               static_cast<unsigned>(memory.address + memory.bytes.size() - 1));
       return kExitUsage;
     }
-    const std::uint8_t* from = memory.bytes.data() + std::size_t{range.address - memory.address};
-    memory.bytes = std::vector<std::uint8_t>(from, from + std::size_t{range.length});
-    memory.address = range.address;
+    const std::uint8_t* from = memory.bytes.data() + std::size_t{first - memory.address};
+    memory.bytes = std::vector<std::uint8_t>(from, from + std::size_t{length});
+    memory.address = first;
   }
   const mips::CodeImage code{memory.bytes, memory.address};
 
@@ -208,7 +213,7 @@ bool readXref(const ReadArguments& arguments, CommandReading& reading, std::stri
         break;
       case kGp: {
         std::uint32_t gp = 0;
-        if (!readStrictHex(option.value, gp)) {
+        if (!readHexWord(option.value, gp)) {
           error = std::string("xref: --gp '") + option.value + "' is not a hex value";
           return false;
         }
@@ -242,14 +247,14 @@ bool readXref(const ReadArguments& arguments, CommandReading& reading, std::stri
   }
   xref.value.bytes = bits / 8;
   if (rangeAddress != nullptr) {
-    ConsoleRange range;
+    MemoryRange range{};
     if (!readConsoleRange("xref: --range", rangeAddress, arguments.operands[1], range, error)) {
       return false;
     }
     // Code is whole words: the range grows to the words it touches.
-    const std::uint32_t end = (range.address + range.length + 3) & ~3u;
-    range.address &= ~3u;
-    range.length = end - range.address;
+    const std::uint32_t end = (range.offset + range.length + 3) & ~3u;
+    range.offset &= ~3u;
+    range.length = end - range.offset;
     xref.range = range;
     xref.rangeGiven = true;
   }

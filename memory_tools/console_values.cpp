@@ -1,5 +1,5 @@
-// Console addresses and ranges, access sizes and values, read strictly.
-#include "cli/argument_values.h"
+// Console addresses and ranges, access sizes and periods, read strictly.
+#include "memory_tools/console_values.h"
 
 #include <cctype>
 #include <cstring>
@@ -17,7 +17,7 @@ std::string quoted(const char* text) {
   return std::string("'") + text + "'";
 }
 
-// Digits only after an optional 0x, however many: a number, which readStrictHex refuses only
+// Digits only after an optional 0x, however many: a number, which readHexWord refuses only
 // when it is larger than 32 bits.
 bool isHexDigits(const char* text) {
   const char* digits = text;
@@ -31,13 +31,9 @@ bool isHexDigits(const char* text) {
 
 }  // namespace
 
-bool readStrictHex(const char* text, std::uint32_t& value) {
-  return readHexWord(text, value);
-}
-
 bool readConsoleAddress(const char* what, const char* text, std::uint32_t& address,
                         std::string& error) {
-  const bool number = readStrictHex(text, address);
+  const bool number = readHexWord(text, address);
   if (!number && !isHexDigits(text)) {
     error = std::string(what) + " " + quoted(text) + " is not a hexadecimal number";
     return false;
@@ -50,15 +46,15 @@ bool readConsoleAddress(const char* what, const char* text, std::uint32_t& addre
 }
 
 bool readConsoleRange(const char* command, const char* addressText, const char* lengthText,
-                      ConsoleRange& range, std::string& error) {
+                      MemoryRange& range, std::string& error) {
   const std::string prefix = std::string(command) + ": ";
   std::uint32_t address = 0;
   std::uint32_t length = 0;
-  if (!readStrictHex(addressText, address) && !isHexDigits(addressText)) {
+  if (!readHexWord(addressText, address) && !isHexDigits(addressText)) {
     error = prefix + "ADDRESS " + quoted(addressText) + " is not a hexadecimal number";
     return false;
   }
-  const bool lengthFits = readStrictHex(lengthText, length);
+  const bool lengthFits = readHexWord(lengthText, length);
   if (!lengthFits && !isHexDigits(lengthText)) {
     error = prefix + "LENGTH " + quoted(lengthText) + " is not a hexadecimal number";
     return false;
@@ -75,7 +71,7 @@ bool readConsoleRange(const char* command, const char* addressText, const char* 
             " runs past the end of console memory at 801FFFFF";
     return false;
   }
-  range = {address, length};
+  range = {address - kConsoleMemoryBase, length};
   return true;
 }
 
@@ -90,12 +86,8 @@ bool readAccessSize(const char* what, const char* text, unsigned& bits, std::str
   return false;
 }
 
-bool readAccessValue(const char* what, const char* text, unsigned bits, bool isSigned,
-                     std::uint32_t& value, std::string& error) {
-  return readValueText(what, text, bits, isSigned, value, error);
-}
-
-bool readEveryPeriod(const char* text, std::uint32_t& milliseconds, std::string& error) {
+bool readEveryPeriod(const char* what, const char* text, std::uint32_t& milliseconds,
+                     std::string& error) {
   constexpr std::uint32_t kShortest = 50;  // one 3-block run takes about 17 ms of port time
   constexpr std::uint32_t kLongestSeconds = 0xFFFFFFFFu / 1000;
   const std::string_view whole = text;
@@ -114,7 +106,7 @@ bool readEveryPeriod(const char* text, std::uint32_t& milliseconds, std::string&
     value = std::uint64_t{secondsValue} * 1000 + decimalsValue;
   }
   if (value < kShortest || value > std::uint64_t{kLongestSeconds} * 1000) {
-    error = std::string("--every: '") + text + "' is not a number of seconds from 0.05 to " +
+    error = std::string(what) + ": '" + text + "' is not a number of seconds from 0.05 to " +
             std::to_string(kLongestSeconds) + " (at most three decimals)";
     return false;
   }

@@ -1,5 +1,5 @@
 // One worker thread takes the queued runs in turn.
-#include "web/run_queue.h"
+#include "web/frame/run_queue.h"
 
 #include <atomic>
 #include <exception>

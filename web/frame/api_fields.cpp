@@ -1,10 +1,10 @@
 // JSON and query readers of the API.
-#include "web/api_fields.h"
+#include "web/frame/api_fields.h"
 
 #include <nlohmann/json.hpp>
 
-#include "cli/argument_values.h"
 #include "common/app_state.h"
+#include "memory_tools/console_values.h"
 
 bool parseJsonObject(const std::string& body, nlohmann::json& object, std::string& error) {
   object = nlohmann::json::parse(body, nullptr, false);
@@ -15,14 +15,16 @@ bool parseJsonObject(const std::string& body, nlohmann::json& object, std::strin
   return true;
 }
 
-bool readOptionalTextField(const nlohmann::json& object, const char* field,
-                           std::optional<std::string>& text, std::string& error) {
+namespace {
+
+bool readOptionalField(const nlohmann::json& object, const char* field, bool integerTaken,
+                       std::optional<std::string>& text, std::string& error) {
   text.reset();
   const auto found = object.find(field);
   if (found == object.end() || found->is_null()) return true;
   if (found->is_string()) {
     text = found->get<std::string>();
-  } else if (found->is_number_integer()) {
+  } else if (integerTaken && found->is_number_integer()) {
     text = found->dump();
   } else {
     error = std::string(field) + ": must be a string";
@@ -32,6 +34,33 @@ bool readOptionalTextField(const nlohmann::json& object, const char* field,
     error = std::string(field) + ": holds a NUL character";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool readOptionalTextField(const nlohmann::json& object, const char* field,
+                           std::optional<std::string>& text, std::string& error) {
+  return readOptionalField(object, field, false, text, error);
+}
+
+bool readOptionalValueField(const nlohmann::json& object, const char* field,
+                            std::optional<std::string>& text, std::string& error) {
+  return readOptionalField(object, field, true, text, error);
+}
+
+bool readCountField(const nlohmann::json& object, const char* field, std::uint64_t& value,
+                    std::string& error) {
+  const auto found = object.find(field);
+  if (found == object.end() || found->is_null()) {
+    error = std::string(field) + ": missing";
+    return false;
+  }
+  if (!found->is_number_unsigned()) {
+    error = std::string(field) + ": must be an integer";
+    return false;
+  }
+  value = found->get<std::uint64_t>();
   return true;
 }
 
@@ -71,9 +100,22 @@ bool readRangeFields(const char* what, const nlohmann::json& object, MemoryRange
     error = std::string(what) + ": " + error;
     return false;
   }
-  ConsoleRange console;
-  if (!readConsoleRange(what, address.c_str(), length.c_str(), console, error)) return false;
-  range = {console.address - kConsoleMemoryBase, console.length};
+  return readConsoleRange(what, address.c_str(), length.c_str(), range, error);
+}
+
+bool readRepeatPeriod(const std::string& body, std::chrono::milliseconds& period,
+                      std::string& error) {
+  nlohmann::json object;
+  std::optional<std::string> every;
+  if (!parseJsonObject(body, object, error) ||
+      !readOptionalValueField(object, "every", every, error)) {
+    return false;
+  }
+  period = std::chrono::milliseconds(0);
+  if (!every) return true;
+  std::uint32_t milliseconds = 0;
+  if (!readEveryPeriod("every", every->c_str(), milliseconds, error)) return false;
+  period = std::chrono::milliseconds(milliseconds);
   return true;
 }
 

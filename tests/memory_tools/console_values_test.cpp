@@ -1,14 +1,17 @@
-// The readers of console addresses and ranges, access sizes and values.
-#include "cli/argument_values.h"
+// The readers of console addresses and ranges, access sizes, values and periods.
+#include "memory_tools/console_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "common/app_state.h"
+#include "memory_tools/value_text.h"
+
 namespace {
 
-TEST(ArgumentValues, StrictHexTakesDigitsOnlyWithin32Bits) {
+TEST(ConsoleValues, StrictHexTakesDigitsOnlyWithin32Bits) {
   const struct {
     const char* text;
     bool accepted;
@@ -33,12 +36,12 @@ TEST(ArgumentValues, StrictHexTakesDigitsOnlyWithin32Bits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::uint32_t value = 7;
-    EXPECT_EQ(readStrictHex(c.text, value), c.accepted);
+    EXPECT_EQ(readHexWord(c.text, value), c.accepted);
     EXPECT_EQ(value, c.accepted ? c.value : 7u);
   }
 }
 
-TEST(ArgumentValues, ConsoleRangeLiesInsideConsoleMemory) {
+TEST(ConsoleValues, ConsoleRangeLiesInsideConsoleMemory) {
   const struct {
     const char* address;
     const char* length;
@@ -61,16 +64,16 @@ TEST(ArgumentValues, ConsoleRangeLiesInsideConsoleMemory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.address) + " " + c.length);
-    ConsoleRange range{1, 2};
+    MemoryRange range{1, 2};
     std::string error;
     const bool accepted = readConsoleRange("dump", c.address, c.length, range, error);
     EXPECT_EQ(accepted, c.error.empty());
     if (accepted) {
-      EXPECT_EQ(range.address, std::stoul(c.address, nullptr, 16));
+      EXPECT_EQ(range.offset, std::stoul(c.address, nullptr, 16) - kConsoleMemoryBase);
       EXPECT_EQ(range.length, std::stoul(c.length, nullptr, 16));
     } else {
       EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-      EXPECT_EQ(range.address, 1u) << "a refused range leaves the record";
+      EXPECT_EQ(range.offset, 1u) << "a refused range leaves the record";
     }
   }
   std::uint32_t address = 0;
@@ -84,7 +87,7 @@ TEST(ArgumentValues, ConsoleRangeLiesInsideConsoleMemory) {
   EXPECT_EQ(error, "poke: ADDRESS 1F0000 lies outside console memory 80000000-801FFFFF");
 }
 
-TEST(ArgumentValues, AccessSizeIs8Or16Or32) {
+TEST(ConsoleValues, AccessSizeIs8Or16Or32) {
   for (const char* text : {"8", "16", "32"}) {
     unsigned bits = 0;
     std::string error;
@@ -100,7 +103,7 @@ TEST(ArgumentValues, AccessSizeIs8Or16Or32) {
   }
 }
 
-TEST(ArgumentValues, AccessValueFitsItsSizeAndSignedness) {
+TEST(ConsoleValues, AccessValueFitsItsSizeAndSignedness) {
   const struct {
     const char* text;
     unsigned bits;
@@ -146,7 +149,7 @@ TEST(ArgumentValues, AccessValueFitsItsSizeAndSignedness) {
                  (c.isSigned ? " signed" : ""));
     std::uint32_t value = 0x12345678;
     std::string error;
-    const bool accepted = readAccessValue("poke: VALUE", c.text, c.bits, c.isSigned, value, error);
+    const bool accepted = readValueText("poke: VALUE", c.text, c.bits, c.isSigned, value, error);
     char pattern[16];
     std::snprintf(pattern, sizeof pattern, "%X", static_cast<unsigned>(value));
     if (accepted) {
@@ -158,7 +161,7 @@ TEST(ArgumentValues, AccessValueFitsItsSizeAndSignedness) {
   }
 }
 
-TEST(ArgumentValues, EveryPeriodIsDecimalSecondsFromATwentiethOn) {
+TEST(ConsoleValues, EveryPeriodIsDecimalSecondsFromATwentiethOn) {
   const struct {
     const char* text;
     std::uint32_t milliseconds;  // 0: refused
@@ -190,7 +193,7 @@ TEST(ArgumentValues, EveryPeriodIsDecimalSecondsFromATwentiethOn) {
     SCOPED_TRACE(c.text);
     std::uint32_t milliseconds = 7;
     std::string error;
-    EXPECT_EQ(readEveryPeriod(c.text, milliseconds, error), c.milliseconds != 0);
+    EXPECT_EQ(readEveryPeriod("--every", c.text, milliseconds, error), c.milliseconds != 0);
     EXPECT_EQ(milliseconds, c.milliseconds != 0 ? c.milliseconds : 7u);
     if (c.milliseconds == 0) {
       EXPECT_EQ(error, std::string("--every: '") + c.text +

@@ -1,5 +1,5 @@
 // The Watch part's list over the watch-list reader and writer.
-#include "web/watch_state.h"
+#include "web/parts/watch_state.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +15,42 @@ std::int64_t numberOf(std::uint32_t pattern, ValueType type) {
 
 }  // namespace
 
+bool WatchState::entryLine(const json& item, const std::string& where, std::string& line,
+                           std::string& error) {
+  // The address is hex: a JSON number would give other digits. Size and frozen value are
+  // decimal, so a JSON integer is that number.
+  const auto textOf = [&](const char* field, bool integerTaken) -> std::optional<std::string> {
+    const auto found = item.find(field);
+    if (found == item.end() || found->is_null()) return std::string();
+    if (found->is_string()) return found->get<std::string>();
+    if (integerTaken && found->is_number_integer()) return found->dump();
+    return std::nullopt;
+  };
+  if (!item.is_object()) {
+    error = where + ": must be an object";
+    return false;
+  }
+  const auto address = textOf("address", false);
+  const auto size = textOf("size", true);
+  const auto name = textOf("name", false);
+  const auto frozen = textOf("frozen", true);
+  if (!address || !size || !name || !frozen) {
+    error = where + ": address, size, name and frozen are texts (frozen may be null)";
+    return false;
+  }
+  if (name->find_first_of("=\r\n") != std::string::npos ||
+      (address->find_first_of(" \t\r\n") != std::string::npos) ||
+      size->find_first_of(" \t\r\n") != std::string::npos ||
+      frozen->find_first_of("\r\n") != std::string::npos) {
+    error = where + ": no line breaks, no '=' in the name, no blanks in address and size";
+    return false;
+  }
+  line = *address + " " + *size + " " + *name;
+  if (!frozen->empty()) line += " = " + *frozen;
+  line += "\n";
+  return true;
+}
+
 bool WatchState::replace(const json& entries, std::string& error) {
   if (!entries.is_array()) {
     error = "entries: must be an array";
@@ -22,37 +58,9 @@ bool WatchState::replace(const json& entries, std::string& error) {
   }
   std::string text;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const json& item = entries[i];
-    const std::string where = "entries[" + std::to_string(i) + "]";
-    const auto textOf = [&](const char* field) -> std::optional<std::string> {
-      const auto found = item.find(field);
-      if (found == item.end() || found->is_null()) return std::string();
-      if (found->is_string()) return found->get<std::string>();
-      if (found->is_number_integer()) return found->dump();
-      return std::nullopt;
-    };
-    if (!item.is_object()) {
-      error = where + ": must be an object";
-      return false;
-    }
-    const auto address = textOf("address");
-    const auto size = textOf("size");
-    const auto name = textOf("name");
-    const auto frozen = textOf("frozen");
-    if (!address || !size || !name || !frozen) {
-      error = where + ": address, size, name and frozen are texts (frozen may be null)";
-      return false;
-    }
-    if (name->find_first_of("=\r\n") != std::string::npos ||
-        (address->find_first_of(" \t\r\n") != std::string::npos) ||
-        size->find_first_of(" \t\r\n") != std::string::npos ||
-        frozen->find_first_of("\r\n") != std::string::npos) {
-      error = where + ": no line breaks, no '=' in the name, no blanks in address and size";
-      return false;
-    }
-    text += *address + " " + *size + " " + *name;
-    if (!frozen->empty()) text += " = " + *frozen;
-    text += "\n";
+    std::string line;
+    if (!entryLine(entries[i], "entries[" + std::to_string(i) + "]", line, error)) return false;
+    text += line;
   }
   WatchListProblem problem;
   const auto read = readWatchList(text, problem);
@@ -61,6 +69,23 @@ bool WatchState::replace(const json& entries, std::string& error) {
     return false;
   }
   entries_ = *read;
+  ++revision_;
+  return true;
+}
+
+bool WatchState::add(const json& entry, std::string& error) {
+  std::string line;
+  if (!entryLine(entry, "entry", line, error)) return false;
+  // Read with the entries before it, so that a frozen value it overlaps is told of as a file's
+  // line would be; only the new line can be the wrong one.
+  WatchListProblem problem;
+  const auto read = readWatchList(fileText() + line, problem);
+  if (!read) {
+    error = "entry: " + problem.message;
+    return false;
+  }
+  entries_ = *read;
+  ++revision_;
   return true;
 }
 
@@ -73,6 +98,7 @@ bool WatchState::open(std::string_view text, const std::string& fileName, std::s
     return false;
   }
   entries_ = *read;
+  ++revision_;
   fileName_ = fileName.empty() ? fileName_ : fileName;
   return true;
 }
@@ -112,5 +138,5 @@ json WatchState::toJson() const {
     value["values"] = recent;
     entries.push_back(value);
   }
-  return {{"name", fileName_}, {"entries", entries}};
+  return {{"name", fileName_}, {"revision", revision_}, {"entries", entries}};
 }

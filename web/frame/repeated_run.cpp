@@ -1,5 +1,5 @@
 // The repeating thread: one wait per period, one queued run at most.
-#include "web/repeated_run.h"
+#include "web/frame/repeated_run.h"
 
 RepeatedRun::RepeatedRun(RunQueue& runs, std::function<std::uint64_t()> submit)
     : runs_(runs), submit_(std::move(submit)), thread_([this] { work(); }) {}

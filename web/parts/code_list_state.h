@@ -19,7 +19,8 @@ class CodeListState {
   // `fileName` names the cheat of codes before any name line. Returns the summary sentence.
   std::string open(std::string_view bytes, const std::string& fileName);
 
-  // {"name", "format", "cheats": [{"name", "group", "enabled", "lines", "reason"}]}.
+  // {"name", "format", "revision", "cheats": [{"name", "group", "enabled", "lines",
+  // "reason"}], "leftOut"}.
   nlohmann::json toJson() const;
 
   // Replaces the cheats with the page's: [{"name", "enabled", "lines", "group"?}]. A cheat
@@ -27,6 +28,11 @@ class CodeListState {
   // has a code's shape ("TTAAAAAA,VVVV"), and is off with the first line that has not. False,
   // with the field that is wrong, and the list unchanged.
   bool replace(const nlohmann::json& cheats, std::string& error);
+  // Appends one cheat, checked as one of replace's (the field that is wrong named "cheat").
+  bool add(const nlohmann::json& cheat, std::string& error);
+  // Counts from 1, one up with every change of the cheats (open, replace, add), so that a
+  // change made on an older list can be told and refused.
+  std::uint64_t revision() const { return revision_; }
 
   // Our code file of the list (Shift-JIS, CR LF, cheats that are off commented out): what
   // "Save" downloads, and the text "Apply once" runs CODE SET on.
@@ -39,7 +45,11 @@ class CodeListState {
   std::vector<std::string> enabledCheatTexts() const;
 
  private:
+  bool readCheat(const nlohmann::json& item, const std::string& where, Cheat& cheat,
+                 std::string& error) const;
+
   CheatList list_;
+  std::uint64_t revision_ = 1;
   std::string fileName_ = "codes.cod";
   std::string format_ = "code file";
 };

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "web/run_queue.h"
+#include "web/frame/run_queue.h"
 
 class RepeatedRun {
  public:

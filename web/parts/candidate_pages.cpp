@@ -1,5 +1,5 @@
 // Finding the n-th candidate by counting bits a 64-bit word at a time.
-#include "web/candidate_pages.h"
+#include "web/parts/candidate_pages.h"
 
 #include <algorithm>
 #include <bit>

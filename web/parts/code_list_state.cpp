@@ -1,5 +1,5 @@
 // The Codes part's list over the cheat-list readers and writers.
-#include "web/code_list_state.h"
+#include "web/parts/code_list_state.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -31,6 +31,7 @@ std::string CodeListState::open(std::string_view bytes, const std::string& fileN
     list_ = readCodeFile(bytes, baseName(fileName_));
     format_ = "code file";
   }
+  ++revision_;
   return importSummary(list_);
 }
 
@@ -47,7 +48,48 @@ json CodeListState::toJson() const {
   for (const LeftOutCheat& cheat : list_.leftOut) {
     leftOut.push_back({{"name", cheat.label}, {"reason", cheat.reason}});
   }
-  return {{"name", fileName_}, {"format", format_}, {"cheats", cheats}, {"leftOut", leftOut}};
+  return {{"name", fileName_},
+          {"format", format_},
+          {"revision", revision_},
+          {"cheats", cheats},
+          {"leftOut", leftOut}};
+}
+
+bool CodeListState::readCheat(const json& item, const std::string& where, Cheat& cheat,
+                              std::string& error) const {
+  if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
+      !item.contains("lines") || !item["lines"].is_array() ||
+      (item.contains("enabled") && !item["enabled"].is_boolean()) ||
+      (item.contains("group") && !item["group"].is_string())) {
+    error = where + ": needs a name (text), lines (texts) and may have enabled (true or false)";
+    return false;
+  }
+  cheat = Cheat{};
+  cheat.name = item["name"].get<std::string>();
+  cheat.group = item.value("group", "");
+  cheat.enabled = item.value("enabled", false);
+  for (const json& line : item["lines"]) {
+    if (!line.is_string()) {
+      error = where + ".lines: every line is a text";
+      return false;
+    }
+    cheat.codeLines.push_back(line.get<std::string>());
+  }
+  const auto same = std::find_if(list_.cheats.begin(), list_.cheats.end(),
+                                 [&](const Cheat& c) { return c.codeLines == cheat.codeLines; });
+  if (same != list_.cheats.end()) {
+    cheat.reason = same->reason;
+  } else {
+    for (const std::string& line : cheat.codeLines) {
+      if (!hasCodeShape(line) || line.find('?') != std::string::npos) {
+        cheat.reason = "not a code line: " + line;
+        break;
+      }
+    }
+  }
+  // A cheat that cannot run is never on.
+  if (!cheat.runnable()) cheat.enabled = false;
+  return true;
 }
 
 bool CodeListState::replace(const json& cheats, std::string& error) {
@@ -55,45 +97,22 @@ bool CodeListState::replace(const json& cheats, std::string& error) {
     error = "cheats: must be an array";
     return false;
   }
-  std::vector<Cheat> replaced;
+  std::vector<Cheat> replaced(cheats.size());
   for (std::size_t i = 0; i < cheats.size(); ++i) {
-    const json& item = cheats[i];
-    const std::string where = "cheats[" + std::to_string(i) + "]";
-    if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
-        !item.contains("lines") || !item["lines"].is_array() ||
-        (item.contains("enabled") && !item["enabled"].is_boolean()) ||
-        (item.contains("group") && !item["group"].is_string())) {
-      error = where + ": needs a name (text), lines (texts) and may have enabled (true or false)";
+    if (!readCheat(cheats[i], "cheats[" + std::to_string(i) + "]", replaced[i], error)) {
       return false;
     }
-    Cheat cheat;
-    cheat.name = item["name"].get<std::string>();
-    cheat.group = item.value("group", "");
-    cheat.enabled = item.value("enabled", false);
-    for (const json& line : item["lines"]) {
-      if (!line.is_string()) {
-        error = where + ".lines: every line is a text";
-        return false;
-      }
-      cheat.codeLines.push_back(line.get<std::string>());
-    }
-    const auto same = std::find_if(list_.cheats.begin(), list_.cheats.end(),
-                                   [&](const Cheat& c) { return c.codeLines == cheat.codeLines; });
-    if (same != list_.cheats.end()) {
-      cheat.reason = same->reason;
-    } else {
-      for (const std::string& line : cheat.codeLines) {
-        if (!hasCodeShape(line) || line.find('?') != std::string::npos) {
-          cheat.reason = "not a code line: " + line;
-          break;
-        }
-      }
-    }
-    // A cheat that cannot run is never on.
-    if (!cheat.runnable()) cheat.enabled = false;
-    replaced.push_back(std::move(cheat));
   }
   list_.cheats = std::move(replaced);
+  ++revision_;
+  return true;
+}
+
+bool CodeListState::add(const json& item, std::string& error) {
+  Cheat cheat;
+  if (!readCheat(item, "cheat", cheat, error)) return false;
+  list_.cheats.push_back(std::move(cheat));
+  ++revision_;
   return true;
 }
 
