@@ -111,7 +111,7 @@ CodeFlow analyseCodeFlow(const CodeImage& code, std::optional<std::uint32_t> gp)
   const std::size_t count = code.wordCount();
   flow.instructions.reserve(count);
   std::vector<bool> starts(count);
-  std::vector<bool> calledOrTarget(count);  // calledOrTarget: a call's target
+  std::vector<bool> callTarget(count);
   auto indexOf = [&](std::uint32_t address) -> std::optional<std::size_t> {
     const std::uint32_t offset = address - code.address;
     if (offset % 4 != 0 || offset / 4 >= count) return std::nullopt;
@@ -124,7 +124,7 @@ CodeFlow analyseCodeFlow(const CodeImage& code, std::optional<std::uint32_t> gp)
     if (hasTarget(instruction)) {
       if (const auto target = indexOf(instruction.target)) {
         starts[*target] = true;
-        if (instruction.isCall) calledOrTarget[*target] = true;
+        if (instruction.isCall) callTarget[*target] = true;
       }
     }
     if (instruction.hasDelaySlot && i + 2 < count) starts[i + 2] = true;
@@ -147,7 +147,7 @@ CodeFlow analyseCodeFlow(const CodeImage& code, std::optional<std::uint32_t> gp)
   std::vector<bool> hasPredecessor(blocks);
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::size_t end = flow.blockEnd(b);
-    if (calledOrTarget[flow.blockStarts[b]]) entered[b] = true;
+    if (callTarget[flow.blockStarts[b]]) entered[b] = true;
     std::optional<std::size_t> transfer;
     for (std::size_t i = end - std::min<std::size_t>(end - flow.blockStarts[b], 2); i < end; ++i) {
       if (flow.instructions[i].hasDelaySlot) transfer = i;
