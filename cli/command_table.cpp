@@ -23,6 +23,8 @@ extern const CliCommand kImportCommand;
 extern const CliCommand kExportCommand;
 extern const CliCommand kWebCommand;
 extern const CliCommand kDisasmCommand;
+extern const CliCommand kXrefCommand;
+extern const CliCommand kPatchCommand;
 
 namespace {
 
@@ -30,7 +32,7 @@ const CliCommand* const kCommands[] = {
     &kParseCommand, &kSetCommand,     &kCheckCommand,  &kDumpCommand,   &kPortsCommand,
     &kPeekCommand,  &kPokeCommand,    &kUploadCommand, &kWatchCommand,  &kRestoreCommand,
     &kLintCommand,  &kConvertCommand, &kSearchCommand, &kImportCommand, &kExportCommand,
-    &kWebCommand,   &kDisasmCommand,
+    &kWebCommand,   &kDisasmCommand,  &kXrefCommand,   &kPatchCommand,
 };
 
 }  // namespace
