@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 try:
     from selenium import webdriver
@@ -60,7 +61,6 @@ def fail(message):
         driver.save_screenshot(os.path.join(OUT, "workbench-failure.png"))
         print("problem line:", driver.find_element(By.ID, "problem").text)
         print("console:", driver.get_log("browser"))
-        import urllib.request
         for n in range(1, 60):
             request = urllib.request.Request(url.split("#")[0] + "api/v1/runs/%d" % n,
                                              headers={"X-Zekucode-Token": url.split("=")[1]})
@@ -124,6 +124,13 @@ def wait_text(element_id, predicate, what):
         fail(f"{what}: #{element_id} says '{text_of(element_id)}'; problem: '{text_of('problem')}'")
 
 
+def wait_for(predicate, what):
+    try:
+        wait.until(lambda d: predicate())
+    except Exception:
+        fail(f"{what}; problem: '{text_of('problem')}'")
+
+
 def part(name):
     driver.find_element(By.CSS_SELECTOR, f'#parts button[data-part="{name}"]').click()
 
@@ -134,9 +141,82 @@ def shot(name):
     print("screenshot", path)
 
 
+def other_tab(method, path, body=None):
+    """A change another tab makes: the same API, from outside this page."""
+    request = urllib.request.Request(
+        url.split("#")[0] + "api/v1/" + path, method=method,
+        data=None if body is None else json.dumps(body).encode(),
+        headers={"X-Zekucode-Token": url.split("#token=")[1], "Content-Type": "application/json"})
+    with urllib.request.urlopen(request) as answer:
+        return json.loads(answer.read())
+
+
+def requested(path):
+    """How many requests the page has made to the API path."""
+    return driver.execute_script(
+        "return performance.getEntriesByType('resource').filter((r) => "
+        "new URL(r.name).pathname === '/api/v1/' + arguments[0]).length;", path)
+
+
+def page_text(key):
+    return driver.execute_async_script(
+        "const done = arguments[1]; import('/texts.js').then((m) => done(m.t(arguments[0])));", key)
+
+
+def check_two_tabs():
+    """A change this page makes on a list another tab changed first is refused: the page then
+    shows the list as it is now and says so, and the change made again there goes through.
+    Nothing either tab did is lost."""
+    collect_console()
+    # Codes: the other tab adds a cheat; this page, not knowing it, switches the first one.
+    part("codes")
+    before = other_tab("GET", "codes")
+    other_tab("POST", "codes/add", {"cheat": {"name": "Other tab", "group": "", "enabled": False,
+                                              "lines": ["801F1400,0001"]}})
+    names = lambda: [e.get_attribute("value") for e in driver.find_elements(By.CSS_SELECTOR, "#codes-list .name")]
+    if "Other tab" in names():
+        fail("the page showed the other tab's cheat before it asked")
+    driver.find_elements(By.CSS_SELECTOR, "#codes-list .cheat input[type=checkbox]")[0].click()
+    wait_text("problem", lambda t: t == page_text("codes.changedElsewhere"), "the codes changed in another tab")
+    expect_refused("codes", 409)
+    wait_for(lambda: "Other tab" in names(), "the refused page does not show the other tab's cheat")
+    now = other_tab("GET", "codes")
+    if now["cheats"][0]["enabled"] != before["cheats"][0]["enabled"] or now["revision"] != before["revision"] + 1:
+        fail("the refused switch changed the list: %r" % now)
+    driver.find_elements(By.CSS_SELECTOR, "#codes-list .cheat input[type=checkbox]")[0].click()
+    wait_for(lambda: not driver.find_element(By.ID, "problem").is_displayed(),
+             "the switch made again on the current list was refused")
+    now = other_tab("GET", "codes")
+    if now["cheats"][0]["enabled"] == before["cheats"][0]["enabled"] or \
+            [c["name"] for c in now["cheats"]][-1] != "Other tab":
+        fail("the switch made again on the current list: %r" % now)
+
+    # Watch: the other tab adds an entry; this page, not knowing it, removes its own.
+    part("watch")
+    other_tab("POST", "watch/add", {"entry": {"address": "801F1300", "size": "16", "name": "Money",
+                                              "frozen": None}})
+    rows = lambda: [r.get_attribute("data-address") for r in driver.find_elements(By.CSS_SELECTOR, "#watch-table tbody tr")]
+    if rows() != ["801F1234"]:
+        fail("the watch table before the other tab's entry shows %r" % rows())
+    remove = lambda: driver.find_element(By.CSS_SELECTOR, "#watch-table tbody tr button").click()
+    remove()
+    wait_text("problem", lambda t: t == page_text("watch.changedElsewhere"), "the watch list changed in another tab")
+    expect_refused("watch", 409)
+    wait_for(lambda: rows() == ["801F1234", "801F1300"], "the refused page does not show the other tab's entry")
+    if [e["address"] for e in other_tab("GET", "watch")["entries"]] != ["801F1234", "801F1300"]:
+        fail("the refused removal changed the watch list")
+    remove()
+    wait_for(lambda: rows() == ["801F1300"], "the removal made again did not show")
+    if [e["address"] for e in other_tab("GET", "watch")["entries"]] != ["801F1300"]:
+        fail("the removal made again on the current list did not go through")
+    if driver.find_element(By.ID, "problem").is_displayed():
+        fail("the notice stayed after the change went through")
+
+
 # Every text the page shows that is neither one of its language's table (a value with its
-# {name}s filled in) nor data (numbers, hex, marks) nor the server's own words (an element
-# marked data-from-server): visible text nodes, the shown select's options, and the title,
+# {name}s filled in) nor data (numbers, hex, marks) nor words the program keeps or says, shown
+# as they came (the user's names, the program's messages: an element marked
+# data-from-server): visible text nodes, the shown select's options, and the title,
 # placeholder and aria-label of visible elements.
 UNTRANSLATED = r"""
 const done = arguments[arguments.length - 1];
@@ -370,6 +450,8 @@ try:
     value.send_keys("9")
     [b for b in row.find_elements(By.CSS_SELECTOR, "button") if b.text == "Make code"][0].click()
     wait.until(lambda d: "Added to Codes" in d.find_element(By.CSS_SELECTOR, "#search-table tbody tr").text)
+    if requested("codes/add") != 1:
+        fail("Make code did not add its cheat through codes/add")
     part("codes")
     wait.until(lambda d: any(e.get_attribute("value") == "801F1234 = 9"
                              for e in d.find_elements(By.CSS_SELECTOR, "#codes-list .name")))
@@ -384,6 +466,8 @@ try:
     [b for b in row.find_elements(By.CSS_SELECTOR, "button") if b.text == "Watch"][0].click()
     part("watch")
     wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#watch-table tbody tr")) == 1)
+    if requested("watch/add") != 1:
+        fail("Watch on a search row did not add its entry through watch/add")
     every = driver.find_element(By.ID, "watch-every")
     every.clear()
     every.send_keys("0.2")
@@ -444,6 +528,7 @@ try:
     shot("memory")
     driver.find_element(By.ID, "memory-auto").click()
 
+    check_two_tabs()
     check_languages()
 
     collect_console()

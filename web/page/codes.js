@@ -95,10 +95,10 @@ function send() {
   }, () => render(shown));
 }
 
-// Adds one cheat to the program's list as it is now (the Search tab's "Make code" too).
+// Adds one cheat to the program's list as it is then, whatever another tab did to it
+// meanwhile (the Search tab's "Make code" too).
 export async function addCheat(cheat) {
-  const list = await api('GET', 'codes');
-  render(await api('POST', 'codes', { revision: list.revision, cheats: [...list.cheats, cheat].map(forSending) }));
+  render(await api('POST', 'codes/add', { cheat: forSending(cheat) }));
 }
 
 function download(format, fallbackName) {

@@ -48,6 +48,8 @@ function entryRow(body, entry, index) {
   for (const text of [entry.name, entry.address, entry.size, orDash(entry.current), orDash(entry.hex)]) {
     row.insertCell().textContent = text;
   }
+  // The name is the user's, shown as the program keeps it.
+  row.cells[0].toggleAttribute('data-from-server', true);
   const set = document.createElement('input');
   set.size = 8;
   set.title = t('watch.setHint');
@@ -133,11 +135,10 @@ async function readNow() {
   render(await api('GET', 'watch'));
 }
 
-// Adds one entry {address, size, name, frozen} to the program's list as it is now (the
-// Search tab's "Watch" too).
+// Adds one entry {address, size, name, frozen} to the program's list as it is then,
+// whatever another tab did to it meanwhile (the Search tab's "Watch" too).
 export async function addWatchEntry(entry) {
-  const list = await api('GET', 'watch');
-  render(await api('POST', 'watch', { revision: list.revision, entries: [...list.entries, entry].map(forSending) }));
+  render(await api('POST', 'watch/add', { entry: forSending(entry) }));
 }
 
 export async function setUpWatch() {
