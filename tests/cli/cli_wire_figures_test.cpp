@@ -66,15 +66,16 @@ TEST(CliWireFigures, EachToolCostsTheFormulaInSpansAndInWholeBlocks) {
     std::uint64_t wholeBlocks;
   } cases[] = {
       {"peek, 1 byte", {"peek", "801F1234", "--size", "8"}, conversationAccesses({1}), kBlock},
-      // Spans: no read before the write; whole blocks: the block read, written, read back.
+      // Spans: no read before the write, and the read-back in the write's conversation; whole
+      // blocks: the block read, written, read back.
       {"poke, 2 bytes with read-back",
        {"poke", "801F1236", "0xA55A", "--size", "16"},
-       2 * conversationAccesses({2}),
+       conversationAccesses({2, 2}),
        3 * kBlock},
       // 0x1FE bytes from 801F1281: blocks 801F1200 and 801F1400 covered in part.
       {"upload with unaligned ends",
        {"upload", "801F1281", "data"},
-       2 * conversationAccesses({0x1FE}),
+       conversationAccesses({0x1FE, 0x1FE}),
        (2 + 3 + 3) * kBlock},
       {"dump of 10000 bytes",
        {"dump", "801F0010", "2710", "out"},
@@ -105,7 +106,8 @@ TEST(CliWireFigures, RestoreWritesTheBackupsBlocksAsSpans) {
                       figures.file("backup")})
                   .exitStatus,
               0);
-    const std::uint64_t expected = wholeBlocks ? 6 * kBlock : 2 * conversationAccesses({256, 512});
+    const std::uint64_t expected =
+        wholeBlocks ? 6 * kBlock : conversationAccesses({256, 512, 256, 512});
     EXPECT_EQ(figures.traced({"restore", figures.file("backup")}, wholeBlocks),
               kPortSelectionAccesses + expected);
   }
@@ -122,7 +124,8 @@ TEST(CliWireFigures, AWatchPeriodCostsTheFormulaInSpansAndInWholeBlocks) {
       {"watch list, 3 entries in 3 blocks", "three.watch", 3, conversationAccesses({4, 1, 2}),
        3 * kBlock},
       // The game's 0 at 801F1234 is put back to 9: read, write and read back.
-      {"freeze, value does not hold", "lost.watch", 1, 3 * conversationAccesses({1}), 3 * kBlock},
+      {"freeze, value does not hold", "lost.watch", 1,
+       conversationAccesses({1}) + conversationAccesses({1, 1}), 3 * kBlock},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -184,8 +184,9 @@ TEST(SpanAccessTest, AWritePutsOnlyItsSpansBytesAndVerifiesExactlyThem) {
   const SpanSet spans{{0x1F1234, 1}, {0x1F1240, 2}, {0x0FFFE, 4}};
   ASSERT_TRUE(
       console.held([&](HeldRun& run) { return writeSpansVerified(run, spans, image); }).ok());
-  // The write (no read before it) and its read-back, each one conversation of three commands.
-  EXPECT_EQ(console.accesses, kPortSelection + 2 * conversationAccesses({4, 1, 2}));
+  // No read before the write; the three commands written, then read back, in one conversation:
+  // the console's game has no conversation start between a write and its read-back.
+  EXPECT_EQ(console.accesses, kPortSelection + conversationAccesses({4, 1, 2, 4, 1, 2}));
   for (std::uint32_t offset = 0; offset < kMemoryImageSize; ++offset) {
     const std::uint8_t expected = spans.contains(offset) ? 0x5A : before[offset];
     if (console.adapter->memory()[offset] != expected) {
@@ -283,8 +284,8 @@ TEST(SpanAccessTest, AStopComesBetweenConversationsOfAReadButNeverInsideAWrite) 
   EXPECT_TRUE(
       console.held([&](HeldRun& run) { return writeSpansVerified(run, bulk, image); }, writeStop)
           .ok());
-  EXPECT_EQ(writeStop.begun, 10u);
-  EXPECT_EQ(writeStop.passes, (std::vector<std::string>{"write 5", "verify 5"}));
+  EXPECT_EQ(writeStop.begun, 5u);
+  EXPECT_EQ(writeStop.passes, std::vector<std::string>{"write 5"});
   EXPECT_EQ(console.adapter->memory()[5 * kBulkCommandLength - 1], 0x11);
 }
 

@@ -406,7 +406,7 @@ TEST(WorkbenchWatch, PeriodsReadOnlyTheirBytesAndWriteOnlyWhereAFrozenValueDoesN
   const std::string memory = readFile(dir.file("ram.bin"));
   EXPECT_EQ(memory[0x1F1234], 9);
   EXPECT_EQ(countOf(trace, "\n"), kPortSelectionAccesses + conversationAccesses({1, 2, 4}) +
-                                      2 * conversationAccesses({1}));
+                                      conversationAccesses({1, 1}));
 
   // A bad entry is refused as a bad line of a file would be, and nothing runs.
   const json bad = json::array({{{"address", "801F1235"}, {"size", "16"}, {"name", "odd"}}});
