@@ -143,4 +143,43 @@ TEST(CliWireFigures, AWatchPeriodCostsTheFormulaInSpansAndInWholeBlocks) {
   }
 }
 
+// A freeze beside a running game, as a user runs it: watch --list every 0.05 s with the game
+// counting every conversation and taking a life at each (from ZEKUCODE_SIM_GAME). Every period
+// puts the lives back; the counter, shown at each period, never goes back, and ends at the
+// game's ticks, the watch's and the peek's that reads it.
+TEST(CliSimGame, AFreezeBesideAGameLosesNoIncrementAndNeverFailsItsReadBack) {
+  TempDir dir;
+  writeFile(dir.file("ram"), std::string(kMemoryImageSize, '\0'));
+  writeFile(dir.file("freeze.watch"), "801F1234 8 Lives = 9\n801F1280 32 Counter\n");
+  ChildSetup game;
+  game.environment = {"ZEKUCODE_SIM_GAME=counter:801F1280,lives:801F1234:1"};
+  const pid_t child = startCli({"--sim", dir.file("ram"), "-v", "watch", "--every", "0.05",
+                                "--list", dir.file("freeze.watch")},
+                               dir.file("out"), dir.file("err"), game);
+  const bool shown =
+      waitUntil([&] { return countOf(readFile(dir.file("out")), "Counter") >= 10; }, 120s);
+  kill(child, SIGINT);
+  ASSERT_EQ(waitForExit(child, 20s).value_or(-1), 0) << readFile(dir.file("err"));
+  ASSERT_TRUE(shown);
+  const std::string err = readFile(dir.file("err"));
+  EXPECT_EQ(err.find("verify failed"), std::string::npos) << err;
+  const std::string out = readFile(dir.file("out"));
+  std::vector<unsigned long> seen;
+  for (std::size_t at = out.find("801F1280"); at != std::string::npos;
+       at = out.find("801F1280", at + 1)) {
+    seen.push_back(std::stoul(out.substr(at + 8)));
+  }
+  ASSERT_GE(seen.size(), 10u);
+  // A period is two conversations: the read, then the lives written and read back.
+  for (std::size_t n = 0; n < seen.size(); ++n) EXPECT_EQ(seen[n], 2 * n + 1) << "period " << n;
+  const std::size_t ticksAt = err.find(" game ticks");
+  ASSERT_NE(ticksAt, std::string::npos) << err;
+  const unsigned long watchTicks = std::stoul(err.substr(err.rfind(", ", ticksAt) + 2));
+
+  const CliRun peek = runCli({"--sim", dir.file("ram"), "--sim-game", "counter:801F1280", "peek",
+                              "801F1280", "--size", "32"});
+  ASSERT_EQ(peek.exitStatus, 0) << peek.err;
+  EXPECT_EQ(std::stoul(peek.out), watchTicks + 1) << peek.out;
+}
+
 }  // namespace

@@ -109,6 +109,12 @@ TEST(SimGameTest, WritesInSpansLoseNoIncrementAndWholeBlocksLoseOneAWrite) {
     WatchListProblem problem;
     return *readWatchList("801F1234 8 Lives = 9\n801F1280 32 Counter\n", problem);
   }();
+  const auto freezePeriod = [&](HeldRun& run, std::vector<std::uint8_t>& image, int& wrote) {
+    WatchPeriod period;
+    const ConsoleOutcome outcome = runWatchPeriod(run, freezeList, image, period);
+    wrote += period.bytesWritten != 0 ? 1 : 0;
+    return outcome;
+  };
   const struct {
     const char* what;
     bool wholeBlocks;
@@ -119,14 +125,7 @@ TEST(SimGameTest, WritesInSpansLoseNoIncrementAndWholeBlocksLoseOneAWrite) {
     // life at its start: a true failure of the written byte, never of another.
     bool readBackMayMissLives = false;
   } cases[] = {
-      {"freeze (watch list with a frozen entry)", false,
-       [&](HeldRun& run, std::vector<std::uint8_t>& image, int& wrote) {
-         WatchPeriod period;
-         const ConsoleOutcome outcome = runWatchPeriod(run, freezeList, image, period);
-         wrote += period.bytesWritten != 0 ? 1 : 0;
-         return outcome;
-       },
-       false},
+      {"freeze (watch list with a frozen entry)", false, freezePeriod, false},
       {"poke of the lives", false,
        [](HeldRun& run, std::vector<std::uint8_t>&, int& wrote) {
          const std::uint8_t nine = 9;
@@ -134,14 +133,7 @@ TEST(SimGameTest, WritesInSpansLoseNoIncrementAndWholeBlocksLoseOneAWrite) {
          return writeRangeVerified(run, {kLives, 1}, {&nine, 1});
        },
        false},
-      {"freeze in whole blocks", true,
-       [&](HeldRun& run, std::vector<std::uint8_t>& image, int& wrote) {
-         WatchPeriod period;
-         const ConsoleOutcome outcome = runWatchPeriod(run, freezeList, image, period);
-         wrote += period.bytesWritten != 0 ? 1 : 0;
-         return outcome;
-       },
-       true, true},
+      {"freeze in whole blocks", true, freezePeriod, true, true},
       {"CODE SET", false,
        [](HeldRun& run, std::vector<std::uint8_t>&, int& wrote) {
          planCodeSet("301F1234,0009\r\n");

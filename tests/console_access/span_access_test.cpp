@@ -14,43 +14,12 @@
 
 #include "adapter_sim/virtual_adapter.h"
 #include "common/app_state.h"
+#include "tests/console_access/virtual_console.h"
 #include "tests/wire_cost.h"
 
 namespace {
 
 constexpr std::uint64_t kPortSelection = kPortSelectionAccesses;
-
-void fillPattern(std::uint8_t* memory) {
-  for (std::size_t i = 0; i < kMemoryImageSize; ++i) {
-    memory[i] = static_cast<std::uint8_t>(i * 7 + i / kBlockSize);
-  }
-}
-
-struct VirtualConsole {
-  VirtualConsole() {
-    auto device = std::make_unique<VirtualAdapter>(0x378);
-    adapter = device.get();
-    fillPattern(adapter->memory());
-    session.openOn(std::move(device), "378");
-  }
-  // The run's outcome; `accesses` gets the register accesses it made.
-  ConsoleOutcome held(const std::function<ConsoleOutcome(HeldRun&)>& body,
-                      ConsoleEvents& events = quietConsoleEvents()) {
-    const std::uint64_t before = adapter->portAccesses();
-    const ConsoleOutcome outcome = session.runHeld(events, body);
-    accesses = adapter->portAccesses() - before;
-    return outcome;
-  }
-  void setFault(const char* name) {
-    SimFault fault;
-    std::string error;
-    ASSERT_TRUE(parseSimFault(name, fault, error)) << error;
-    adapter->setFault(fault);
-  }
-  ConsoleSession session;
-  VirtualAdapter* adapter = nullptr;
-  std::uint64_t accesses = 0;
-};
 
 std::vector<ByteSpan> spansOf(const SpanSet& set) {
   return set.spans();
