@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli/adapter_session.h"
-#include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/code_file.h"
@@ -18,6 +17,7 @@
 #include "common/app_state.h"
 #include "common/number_text.h"
 #include "console_access/code_set_run.h"
+#include "memory_tools/console_values.h"
 #include "memory_tools/memory_backup.h"
 
 namespace {
@@ -149,7 +149,8 @@ int runSet(const SetArguments& set, CommandContext& context) {
 bool readSet(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
   SetArguments set;
   for (const ReadOption& option : arguments.options) {
-    if (option.id == kEvery && !readEveryPeriod(option.value, set.everyMilliseconds, error)) {
+    if (option.id == kEvery &&
+        !readEveryPeriod("--every", option.value, set.everyMilliseconds, error)) {
       return false;
     }
     if (option.id == kVerify) set.verify = true;

@@ -102,6 +102,17 @@ def collect_console():
             errors.append(entry["message"])
 
 
+def expect_refused(path, status):
+    """Drops the console's line for one answer the test asked to be refused, keeps the rest."""
+    wanted = f"/api/v1/{path} - Failed to load resource: the server responded with a status of {status}"
+    entries = driver.get_log("browser")
+    expected = [e for e in entries if wanted in e["message"]]
+    if not expected:
+        fail(f"no {status} for {path} in the browser's console")
+    errors.extend(e["message"] for e in entries
+                  if e["level"] in ("SEVERE", "ERROR") and e is not expected[0])
+
+
 def text_of(element_id):
     return driver.find_element(By.ID, element_id).text
 
@@ -121,6 +132,113 @@ def shot(name):
     path = os.path.join(OUT, f"workbench-{name}.png")
     driver.save_screenshot(path)
     print("screenshot", path)
+
+
+# Every text the page shows that is neither one of its language's table (a value with its
+# {name}s filled in) nor data (numbers, hex, marks) nor the server's own words (an element
+# marked data-from-server): visible text nodes, the shown select's options, and the title,
+# placeholder and aria-label of visible elements.
+UNTRANSLATED = r"""
+const done = arguments[arguments.length - 1];
+import(`/texts_${document.documentElement.lang}.js`).then(({ default: table }) => {
+  const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const patterns = Object.values(table).flatMap((entry) => typeof entry === 'string' ? [entry] : Object.values(entry))
+    .map((text) => new RegExp('^' + text.split(/\{\w+\}/).map(escape).join('.+') + '$', 's'));
+  const isData = (text) => !/\p{L}/u.test(text.replace(/\b(0x)?[0-9A-F]+\b/g, ''));
+  const fine = (text) => { const s = text.trim(); return !s || isData(s) || patterns.some((p) => p.test(s)); };
+  const shown = (element) => element.checkVisibility();
+  const found = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const element = node.parentElement;
+    if (!shown(element.closest('select') || element) || element.closest('[data-from-server]')) continue;
+    if (!fine(node.textContent)) found.push(node.textContent.trim());
+  }
+  for (const element of document.querySelectorAll('[title], [placeholder], [aria-label]')) {
+    if (!shown(element) || element.closest('[data-from-server]')) continue;
+    for (const name of ['title', 'placeholder', 'aria-label']) {
+      const value = element.getAttribute(name);
+      if (value !== null && !fine(value)) found.push(`${name}="${value}"`);
+    }
+  }
+  if (!fine(document.title)) found.push(`<title> ${document.title}`);
+  done(found);
+}, (error) => done([String(error)]));
+"""
+
+# The two tables side by side: the same keys and the same forms; a Japanese text that is the
+# English one is a text left untranslated (the language names are the same in both).
+TABLES = r"""
+const done = arguments[arguments.length - 1];
+Promise.all([import('/texts_en.js'), import('/texts_ja.js')]).then(([{ default: en }, { default: ja }]) => {
+  const problems = [];
+  for (const key of new Set([...Object.keys(en), ...Object.keys(ja)])) {
+    if (!(key in en) || !(key in ja)) { problems.push(`${key} is in one table only`); continue; }
+    const names = (entry) => [...new Set(JSON.stringify(entry).match(/\{\w+\}/g) || [])].sort().join();
+    if (names(en[key]) !== names(ja[key])) problems.push(`${key} fills in ${names(en[key])} / ${names(ja[key])}`);
+    if (JSON.stringify(en[key]) === JSON.stringify(ja[key]) && !key.startsWith('language.')) {
+      problems.push(`${key} is the same in both: ${JSON.stringify(ja[key])}`);
+    }
+  }
+  for (const element of document.querySelectorAll('[data-text], [data-title], [data-aria-label]')) {
+    const key = element.dataset.text || element.dataset.title || element.dataset.ariaLabel;
+    if (!(key in en)) problems.push(`the page names ${key}, which no table has`);
+  }
+  done(problems);
+}, (error) => done([String(error)]));
+"""
+
+# The language the page takes for a browser's languages, when the user has not chosen one.
+LANGUAGE_FOR = [
+    (["ja-JP", "en-US"], "ja"),
+    (["en-GB", "ja"], "en"),
+    (["fr-FR", "ja"], "ja"),  # the first the page has
+    (["JA"], "ja"),
+    (["fr", "de"], "en"),
+    ([], "en"),
+]
+
+
+def check_languages():
+    """Every part drawn in both languages with no text left untranslated; the switch kept by
+    the browser; the browser's own languages chosen from when the user has not."""
+    problems = driver.execute_async_script(TABLES)
+    if problems:
+        fail("the texts tables: " + "; ".join(problems))
+    got = driver.execute_async_script(
+        "const done = arguments[1]; import('/texts.js').then((m) => "
+        "done(arguments[0].map((languages) => m.languageFor(languages))));",
+        [languages for languages, _ in LANGUAGE_FOR])
+    wrong = [(languages, want, have) for (languages, want), have in zip(LANGUAGE_FOR, got)
+             if want != have]
+    if wrong:
+        fail("the language for the browser's languages (languages, wanted, got): %r" % wrong)
+    title = {"en": "ZEKUCODE Workbench", "ja": "ZEKUCODE ワークベンチ"}
+    for language in ("en", "ja"):
+        Select(driver.find_element(By.ID, "language")).select_by_value(language)
+        wait.until(lambda d: d.find_element(By.TAG_NAME, "h1").text == title[language])
+        for name in ("adapter", "codes", "search", "watch", "memory"):
+            part(name)
+            left = driver.execute_async_script(UNTRANSLATED)
+            if left:
+                fail(f"the {name} part in {language} shows texts of no table: {left!r}")
+            if language == "ja":
+                shot(f"{name}-ja")
+    # The choice outlives the page; without one, the browser's languages choose.
+    driver.refresh()
+    wait.until(lambda d: d.find_element(By.TAG_NAME, "h1").text == title["ja"])
+    if driver.execute_script("return document.documentElement.lang") != "ja":
+        fail("the page after a reload is not marked as Japanese")
+    agent = driver.execute_script("return navigator.userAgent")
+    for accept, language in (("ja-JP,ja;q=0.9,en;q=0.5", "ja"), ("fr-FR,en;q=0.5", "en")):
+        driver.execute_script("localStorage.removeItem('zekucode-language')")
+        driver.execute_cdp_cmd("Emulation.setUserAgentOverride",
+                               {"userAgent": agent, "acceptLanguage": accept})
+        driver.refresh()
+        wait.until(lambda d: d.find_element(By.TAG_NAME, "h1").text == title[language])
+        if Select(driver.find_element(By.ID, "language")).first_selected_option.text != \
+                {"en": "English", "ja": "日本語"}[language]:
+            fail(f"the switch does not show {language} for a browser that asks for {accept}")
 
 
 try:
@@ -291,10 +409,19 @@ try:
 
     # Memory: a hex view, a byte edited with verify, a change by the game highlighted.
     part("memory")
+    collect_console()
+    # A refused action says why on the problem line, in the server's words; the next action
+    # that goes through clears it.
     address = driver.find_element(By.ID, "memory-address")
+    address.clear()
+    address.send_keys("80x")
+    driver.find_element(By.CSS_SELECTOR, "#memory-form button[type=submit]").click()
+    wait_text("problem", lambda t: t.startswith("memory read:") and "'80x'" in t, "a bad address")
+    expect_refused("memory/read", 400)
     address.clear()
     address.send_keys("801F1200")
     driver.find_element(By.CSS_SELECTOR, "#memory-form button[type=submit]").click()
+    wait.until(lambda d: not d.find_element(By.ID, "problem").is_displayed())
     wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#memory-view .byte")) == 256)
     cell = driver.find_elements(By.CSS_SELECTOR, "#memory-view .byte")[0x34]
     if cell.text != "05":  # as the frozen watch entry left it
@@ -316,6 +443,8 @@ try:
         fail("highlighted as changed: %r" % changed)
     shot("memory")
     driver.find_element(By.ID, "memory-auto").click()
+
+    check_languages()
 
     collect_console()
     if errors:

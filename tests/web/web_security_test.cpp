@@ -202,7 +202,7 @@ TEST_F(GuardedWorkbench, MalformedBodiesAndFieldsAre400WithAMessageAndNothingRun
       {"/api/v1/search/next", R"({"test":"eq"})", "eq needs a VALUE"},
       {"/api/v1/search/next", R"({"test":"dec","value":"3"})", "dec takes no VALUE"},
       {"/api/v1/search/next", R"({"test":"dec","vs":"last"})", "is not previous or first"},
-      {"/api/v1/adapter", R"({"port":"zz"})", "is not a port address"},
+      {"/api/v1/adapter", R"({"port":"zz"})", "is not a hexadecimal port address"},
       {"/api/v1/adapter", R"({"port":"37\u00008"})", "NUL"},
   };
   for (const Case& c : cases) {

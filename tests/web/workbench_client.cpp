@@ -158,3 +158,11 @@ nlohmann::json WorkbenchProcess::run(const std::string& path, const std::string&
   }
   return waitForRun(nlohmann::json::parse(answer.body)["id"].get<std::uint64_t>());
 }
+
+HttpAnswer replaceList(const WorkbenchProcess& web, const std::string& list,
+                       const nlohmann::json& items) {
+  const auto current = nlohmann::json::parse(web.get("/api/v1/" + list).body);
+  const nlohmann::json body = {{list == "codes" ? "cheats" : "entries", items},
+                               {"revision", current["revision"]}};
+  return web.post("/api/v1/" + list, body.dump());
+}

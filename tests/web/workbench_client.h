@@ -52,6 +52,11 @@ class WorkbenchProcess {
   std::string url_;
 };
 
+// POSTs a replacement of a list two tabs can change ("codes" with its "cheats", "watch" with its
+// "entries"), made on the list's revision as GET gives it now.
+HttpAnswer replaceList(const WorkbenchProcess& web, const std::string& list,
+                       const nlohmann::json& items);
+
 // Connects to 127.0.0.1:port, sends the bytes, reads until the server closes or a whole
 // answer (by Content-Length) arrived, at most `seconds`.
 HttpAnswer httpExchange(std::uint16_t port, const std::string& request, double seconds = 10);
