@@ -1,32 +1,19 @@
-// The read and write passes over the dirty blocks of the memory image: one conversation per
-// block, ten attempts of the block command, the first failure reported once and returned.
+// The read and write passes over the dirty blocks of the memory image: one conversation of one
+// 256-byte command per block, the first failure reported once and returned.
 #include "adapter_link/image_transfer.h"
 
-#include "adapter_link/adapter_check.h"
-#include "adapter_link/command_protocol.h"
+#include "adapter_link/command_conversation.h"
 #include "adapter_link/nibble_link.h"
 
 namespace {
-
-constexpr int kBlockAttempts = 10;
-
-using BlockCommand = std::int32_t (*)(std::uint8_t* slice, std::uint32_t address);
-
-std::int32_t readSlice(std::uint8_t* slice, std::uint32_t address) {
-  return readBlock(slice, kBlockSize, address);
-}
-
-std::int32_t writeSlice(std::uint8_t* slice, std::uint32_t address) {
-  return writeBlock(slice, kBlockSize, address);
-}
 
 StatusCode fail(PassFailureHandler onFailure, StatusCode code) {
   if (onFailure != nullptr) onFailure(code);
   return code;
 }
 
-StatusCode transferDirtyBlocks(BlockCommand command, StatusCode attemptsFailed,
-                               PassFailureHandler onFailure, const PassStop& stop, bool& stopped) {
+StatusCode transferDirtyBlocks(bool write, PassFailureHandler onFailure, const PassStop& stop,
+                               bool& stopped) {
   stopped = false;
   for (std::size_t block = 0; block < kBlockCount; ++block) {
     if (appState.dirtyBlockMap[block] == 0) continue;
@@ -36,15 +23,12 @@ StatusCode transferDirtyBlocks(BlockCommand command, StatusCode attemptsFailed,
     }
     const auto address = static_cast<std::uint32_t>(kConsoleMemoryBase + block * kBlockSize);
     std::uint8_t* slice = appState.memoryImage + block * kBlockSize;
-
-    if (syncAdapter() != 0) return fail(onFailure, kStatusNoResponse);
-    bool transferred = false;
-    for (int attempt = 0; attempt < kBlockAttempts && !transferred; ++attempt) {
-      transferred = command(slice, address) == 0;
-    }
-    if (!transferred) return fail(onFailure, attemptsFailed);
-    const StatusCode ended = endCommandMode();
-    if (ended != kStatusOk) return fail(onFailure, ended);
+    const auto length = static_cast<std::uint32_t>(kBlockSize);
+    const BlockCommand command = write ? BlockCommand::write(address, slice, length)
+                                       : BlockCommand::read(address, slice, length);
+    std::size_t failed = 0;
+    const StatusCode status = holdConversation({&command, 1}, failed);
+    if (status != kStatusOk) return fail(onFailure, status);
   }
   return kStatusOk;
 }
@@ -63,10 +47,10 @@ StatusCode writeDirtyBlocks(PassFailureHandler onFailure) {
 
 StatusCode readDirtyBlocks(PassFailureHandler onFailure, const PassStop& stop, bool& stopped) {
   selectPort(appState.portBase & 0xFFFFu);
-  return transferDirtyBlocks(readSlice, kStatusReadSumError, onFailure, stop, stopped);
+  return transferDirtyBlocks(false, onFailure, stop, stopped);
 }
 
 StatusCode writeDirtyBlocks(PassFailureHandler onFailure, const PassStop& stop, bool& stopped) {
   // The port chosen by this CODE SET's read pass is still selected.
-  return transferDirtyBlocks(writeSlice, kStatusWriteSumError, onFailure, stop, stopped);
+  return transferDirtyBlocks(true, onFailure, stop, stopped);
 }

@@ -123,7 +123,10 @@ void AdapterProtocol::timeOut() {
 }
 
 int AdapterProtocol::onHighNibble(std::uint8_t nibble) {
-  if (mode_ == Mode::Idle && nibble == kProbeNibble) return probe();
+  if (mode_ == Mode::Idle && nibble == kProbeNibble) {
+    if (game_.running()) runSimGameTick(game_, ++gameTicks_, memory_);
+    return probe();
+  }
   if (fault_.kind == SimFault::Kind::LinkBreak && conversationBytes_ >= fault_.count) {
     mode_ = Mode::Broken;
     return kNoAnswer;

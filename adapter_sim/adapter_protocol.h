@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "adapter_sim/console_memory.h"
+#include "adapter_sim/sim_game.h"
 #include "adapter_sim/virtual_adapter.h"
 
 class AdapterProtocol {
@@ -16,6 +17,9 @@ class AdapterProtocol {
   explicit AdapterProtocol(ConsoleMemory& memory);
 
   void setFault(const SimFault& fault) { fault_ = fault; }
+  // The game that changes memory at the start of each conversation (the probe that finds the
+  // adapter waiting for one).
+  void setGame(const SimGame& game) { game_ = game; }
 
   // Called when the adapter takes an offered nibble; returns the nibble it answers with. The
   // answer has to exist before the PC offers the next nibble, so the high half of an answer
@@ -33,6 +37,8 @@ class AdapterProtocol {
   std::uint32_t completedBlockWrites() const { return completedWrites_; }
   std::uint32_t exitCommands() const { return exitCommands_; }
   std::uint32_t protocolErrors() const { return protocolErrors_; }
+  // Conversations begun while a game runs: the game's ticks.
+  std::uint64_t gameTicks() const { return gameTicks_; }
   void countProtocolError() { ++protocolErrors_; }
 
  private:
@@ -68,6 +74,8 @@ class AdapterProtocol {
 
   ConsoleMemory& memory_;
   SimFault fault_;
+  SimGame game_;
+  std::uint64_t gameTicks_ = 0;
   Mode mode_ = Mode::Idle;
   Mode modeBeforePreamble_ = Mode::Idle;
   bool lowNibbleDue_ = false;

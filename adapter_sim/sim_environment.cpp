@@ -1,5 +1,6 @@
 // The -sim programs' virtual adapter, set up once at start from two environment variables.
 #include <cstdlib>
+#include <string>
 
 #include "adapter_sim/virtual_adapter.h"
 
@@ -10,6 +11,12 @@ std::unique_ptr<VirtualAdapter> makeVirtualAdapterFromEnvironment(std::string& e
     error = "ZEKUCODE_SIM_FAULT: " + error;
     return nullptr;
   }
+  SimGame game;
+  const char* gameText = std::getenv(kSimGameVariable);
+  if (!parseSimGame(gameText, game, error)) {
+    error = std::string(kSimGameVariable) + ": " + error;
+    return nullptr;
+  }
   auto adapter = std::make_unique<VirtualAdapter>(0x378);
   const char* memoryFile = std::getenv("ZEKUCODE_SIM_RAM");
   if (memoryFile != nullptr && *memoryFile != '\0' &&
@@ -18,5 +25,6 @@ std::unique_ptr<VirtualAdapter> makeVirtualAdapterFromEnvironment(std::string& e
     return nullptr;
   }
   adapter->setFault(fault);
+  adapter->setGame(game);
   return adapter;
 }

@@ -161,6 +161,14 @@ const std::uint8_t* VirtualAdapter::memory() const {
   return state_->memory.bytes();
 }
 
+void VirtualAdapter::setGame(const SimGame& game) {
+  state_->protocol.setGame(game);
+}
+
+std::uint64_t VirtualAdapter::gameTicks() const {
+  return state_->protocol.gameTicks();
+}
+
 std::uint32_t VirtualAdapter::completedBlockReads() const {
   return state_->protocol.completedBlockReads();
 }

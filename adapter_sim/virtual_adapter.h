@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "adapter_link/port_device.h"
+#include "adapter_sim/sim_game.h"
 #include "common/app_state.h"
 
 struct SimFault {
@@ -58,6 +59,8 @@ class VirtualAdapter : public PortDevice {
   bool attachMemoryFile(const char* path, std::string& error);
 
   void setFault(const SimFault& fault);
+  // A game that changes console memory between conversations (see sim_game.h).
+  void setGame(const SimGame& game);
   // Status reads that pass before the adapter raises its line after an offer, and before it
   // drops its line after the PC's line drops. 0 answers at the next read.
   void setLatency(std::uint32_t raiseAfterReads, std::uint32_t dropAfterReads);
@@ -75,6 +78,8 @@ class VirtualAdapter : public PortDevice {
   // Things a correct PC never does: a byte that breaks the framing, an access to a register
   // the link must not touch, a nibble changed while the PC's line is up.
   std::uint32_t protocolErrors() const;
+  // Conversations begun while a game ran: each was one tick of it.
+  std::uint64_t gameTicks() const;
   // Every register access that reached this device, of any address.
   std::uint64_t portAccesses() const;
 
@@ -93,6 +98,6 @@ class VirtualAdapter : public PortDevice {
 };
 
 // For the -sim executables: a virtual adapter at 0x378 configured from ZEKUCODE_SIM_RAM (the
-// memory file; none: memory only) and ZEKUCODE_SIM_FAULT (a fault name). Null, with a
-// message, when either is bad.
+// memory file; none: memory only), ZEKUCODE_SIM_FAULT (a fault name) and ZEKUCODE_SIM_GAME (a
+// game, see sim_game.h). Null, with a message, when one is bad.
 std::unique_ptr<VirtualAdapter> makeVirtualAdapterFromEnvironment(std::string& error);

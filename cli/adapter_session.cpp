@@ -14,12 +14,16 @@ int openAdapterSession(const GlobalOptions& options, AdapterSession& session) {
   target.portText = options.portText;
   target.memoryFile = options.simMemoryFile;
   target.fault = options.simFault;
+  target.game = options.simGame;
   std::string error;
   switch (session.console.open(target, error)) {
     case ConsoleOpenError::None:
       break;
     case ConsoleOpenError::BadFault:
       message("--sim-fault: %s", error.c_str());
+      return kExitUsage;
+    case ConsoleOpenError::BadGame:
+      message("--sim-game: %s", error.c_str());
       return kExitUsage;
     case ConsoleOpenError::MemoryFile:
       message("cannot use memory file %s: %s", options.simMemoryFile, error.c_str());
@@ -36,6 +40,7 @@ int openAdapterSession(const GlobalOptions& options, AdapterSession& session) {
     std::setvbuf(session.trace, nullptr, _IOFBF, 1 << 16);
   }
   session.console.traceTo(session.trace);
+  session.console.setWholeBlocks(options.wholeBlocks);
   return kExitOk;
 }
 
@@ -44,11 +49,17 @@ void reportSimulatorCounts(const AdapterSession& session) {
     return;
   }
   const VirtualAdapter& simulator = *session.console.virtualAdapter();
-  message("virtual adapter: %u block reads, %u block writes, %u exit commands, %u protocol errors",
-          static_cast<unsigned>(simulator.completedBlockReads()),
-          static_cast<unsigned>(simulator.completedBlockWrites()),
-          static_cast<unsigned>(simulator.exitCommands()),
-          static_cast<unsigned>(simulator.protocolErrors()));
+  std::string game;
+  if (simulator.gameTicks() != 0) {
+    game = ", " + std::to_string(simulator.gameTicks()) + " game tick" +
+           (simulator.gameTicks() == 1 ? "" : "s");
+  }
+  message(
+      "virtual adapter: %u block reads, %u block writes, %u exit commands, %u protocol errors%s",
+      static_cast<unsigned>(simulator.completedBlockReads()),
+      static_cast<unsigned>(simulator.completedBlockWrites()),
+      static_cast<unsigned>(simulator.exitCommands()),
+      static_cast<unsigned>(simulator.protocolErrors()), game.c_str());
 }
 
 int closeAdapterSession(AdapterSession& session) {

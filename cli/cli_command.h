@@ -20,6 +20,8 @@ struct GlobalOptions {
   bool portGiven = false;
   const char* simMemoryFile = nullptr;  // --sim: the virtual adapter instead of a port
   const char* simFault = nullptr;
+  const char* simGame = nullptr;  // --sim-game, else ZEKUCODE_SIM_GAME with --sim
+  bool wholeBlocks = false;       // --whole-blocks: every tool in 256-byte block commands
   const char* traceFile = nullptr;
   int verbosity = 0;   // one per -v, before or after the command
   bool quiet = false;  // -q: no progress line, no notes

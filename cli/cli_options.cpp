@@ -2,9 +2,11 @@
 // with the command's options; both through readArguments (getopt_long).
 #include "cli/cli_options.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "adapter_sim/sim_game.h"
 #include "adapter_sim/virtual_adapter.h"
 #include "common/app_state.h"
 #include "common/default_port.h"
@@ -13,13 +15,30 @@
 
 namespace {
 
-enum GlobalOptionId { kPort, kSim, kSimFault, kTrace, kVerbose, kQuiet, kHelp, kVersion };
+enum GlobalOptionId {
+  kPort,
+  kSim,
+  kSimFault,
+  kSimGame,
+  kWholeBlocks,
+  kTrace,
+  kVerbose,
+  kQuiet,
+  kHelp,
+  kVersion
+};
 
 const OptionSpec kGlobalOptions[] = {
-    {"port", '\0', "HEX", kPort, nullptr},           {"sim", '\0', "RAMFILE", kSim, nullptr},
-    {"sim-fault", '\0', "NAME", kSimFault, nullptr}, {"trace", '\0', "FILE", kTrace, nullptr},
-    {nullptr, 'v', nullptr, kVerbose, nullptr},      {nullptr, 'q', nullptr, kQuiet, nullptr},
-    {"help", 'h', nullptr, kHelp, nullptr},          {"version", '\0', nullptr, kVersion, nullptr},
+    {"port", '\0', "HEX", kPort, nullptr},
+    {"sim", '\0', "RAMFILE", kSim, nullptr},
+    {"sim-fault", '\0', "NAME", kSimFault, nullptr},
+    {"sim-game", '\0', "GAME", kSimGame, nullptr},
+    {"whole-blocks", '\0', nullptr, kWholeBlocks, nullptr},
+    {"trace", '\0', "FILE", kTrace, nullptr},
+    {nullptr, 'v', nullptr, kVerbose, nullptr},
+    {nullptr, 'q', nullptr, kQuiet, nullptr},
+    {"help", 'h', nullptr, kHelp, nullptr},
+    {"version", '\0', nullptr, kVersion, nullptr},
 };
 
 // Every command takes these beside its own; their ids lie below any a command uses.
@@ -34,8 +53,8 @@ const OptionSpec kEveryCommandsOptions[] = {
 };
 
 const char* const kUsageHead =
-    "usage: zekucode-cli [--port HEX | --sim RAMFILE [--sim-fault NAME]] [--trace FILE] [-v]\n"
-    "                    [-q] COMMAND\n"
+    "usage: zekucode-cli [--port HEX | --sim RAMFILE [--sim-fault NAME] [--sim-game GAME]]\n"
+    "                    [--whole-blocks] [--trace FILE] [-v] [-q] COMMAND\n"
     "\n"
     "commands:\n";
 
@@ -58,6 +77,13 @@ constexpr std::size_t kUsageWidth = 84;
 
 const char* const kUsageTailAfterFaults =
     " (the N-th block write acknowledged, not stored)\n"
+    "  --sim-game GAME  let the virtual console change its own memory between conversations,\n"
+    "                   as a running game does: counter:ADDRESS (a 32-bit counter, one up at\n"
+    "                   each), lives:ADDRESS[:N] (a byte, one down at every N-th), several\n"
+    "                   joined by commas\n"
+    "  --whole-blocks   every tool moves whole 256-byte blocks, one to a conversation, for an\n"
+    "                   adapter that answers other lengths badly (writes then read the blocks\n"
+    "                   they cover in part first)\n"
     "  --trace FILE     write every port register access to FILE (R|W PORT VALUE)\n"
     "  -v               counts and summaries on stderr (anywhere on the line)\n"
     "  -q               no progress line and no notes on stderr (anywhere on the line);\n"
@@ -66,17 +92,20 @@ const char* const kUsageTailAfterFaults =
     "environment:\n"
     "  ZEKUCODE_PORT    the port when neither --port nor --sim is given (as --port takes\n"
     "                   it); unset, port 378\n"
+    "  ZEKUCODE_SIM_GAME\n"
+    "                   the game (as --sim-game takes it) when --sim comes without --sim-game\n"
     "\n"
     "exit status: 0 done; 1-5 adapter status -1 to -5 (ERR NO RESPONSE, EXIT MODE ERR,\n"
-    "NOT GAME RUN, READ DATA SUM ERR, WRITE DATA SUM ERR); 6 verify failed (the blocks read\n"
+    "NOT GAME RUN, READ DATA SUM ERR, WRITE DATA SUM ERR); 6 verify failed (the bytes read\n"
     "back differ from those written; the message names the first address); 64 bad usage;\n"
     "65 bad input data (a damaged or foreign backup or search session, lint findings, an\n"
     "upload file that does not fit, an import file that is no cheat list); 66 input file\n"
     "unreadable; 73 output or memory file not writable; 74 other I/O error; 75 another\n"
     "process kept the adapter (port or memory file) or the search session through a\n"
     "5-second wait.\n"
-    "Every write is of whole 256-byte blocks: poke and upload read a block they cover in part\n"
-    "first; poke, upload and restore read what they wrote back and compare.\n"
+    "Reads take the bytes asked for in commands of up to 4 KiB; writes put exactly the bytes\n"
+    "they change and read nothing first; poke, upload and restore read what they wrote back\n"
+    "and compare. set runs CODE SET as the window does, in whole 256-byte blocks.\n"
     "set --every reads FILE afresh at each run; set --every and watch end between runs on\n"
     "SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGUSR1, with the last run's exit status; a pipe\n"
     "closed by its reader fails the write that met it and ends them after the run with 74.\n";
@@ -119,6 +148,12 @@ bool readGlobalOptions(const ReadArguments& read, CommandLine& line, std::string
         break;
       case kSimFault:
         options.simFault = option.value;
+        break;
+      case kSimGame:
+        options.simGame = option.value;
+        break;
+      case kWholeBlocks:
+        options.wholeBlocks = true;
         break;
       case kTrace:
         options.traceFile = option.value;
@@ -229,6 +264,13 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
     error = "--sim-fault needs --sim";
     return false;
   }
+  if (line.options.simGame != nullptr && line.options.simMemoryFile == nullptr) {
+    error = "--sim-game needs --sim";
+    return false;
+  }
+  if (line.options.simGame == nullptr && line.options.simMemoryFile != nullptr) {
+    line.options.simGame = std::getenv(kSimGameVariable);
+  }
   if (!line.options.portGiven && line.options.simMemoryFile == nullptr &&
       defaultPortText() != nullptr &&
       !readPortText(kDefaultPortVariable, defaultPortText(), line.options.portText, error)) {
@@ -262,8 +304,8 @@ std::string usageText() {
 std::string commandHelpText(const CliCommand& command) {
   std::string text = "usage: zekucode-cli ";
   text += command.usesAdapter
-              ? "[--port HEX | --sim RAMFILE [--sim-fault NAME]] [--trace FILE] [-v]\n" +
-                    std::string(20, ' ')
+              ? "[--port HEX | --sim RAMFILE [--sim-fault NAME] [--sim-game GAME]]\n" +
+                    std::string(20, ' ') + "[--whole-blocks] [--trace FILE] [-v] "
               : "[-v] ";
   text += commandSynopsis(command) + "\n\n" + command.summary + "\n\noptions:\n";
   std::vector<OptionSpec> optionSpecs(command.options.begin(), command.options.end());

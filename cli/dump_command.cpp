@@ -10,7 +10,9 @@
 #include "cli/console_report.h"
 #include "cli/standard_streams.h"
 #include "common/app_state.h"
+#include "common/number_text.h"
 #include "console_access/memory_access.h"
+#include "console_access/span_access.h"
 #include "memory_tools/console_values.h"
 #include "memory_tools/saved_file.h"
 
@@ -39,10 +41,13 @@ int runDump(const DumpArguments& dump, CommandContext& context) {
     return written == FileWrite::NotCreated ? kExitCannotCreate : kExitIoError;
   }
   if (context.options.verbose()) {
-    message("dump: %X bytes from %08X, %u blocks read, to %s",
+    const std::uint32_t commands =
+        planRead({{dump.range.offset, dump.range.length}}, context.session->console.wholeBlocks())
+            .commandCount();
+    message("dump: %X bytes from %08X, %u read command%s, to %s",
             static_cast<unsigned>(dump.range.length),
             static_cast<unsigned>(kConsoleMemoryBase + dump.range.offset),
-            static_cast<unsigned>(countDirtyBlocks()), outputName(dump.output).c_str());
+            static_cast<unsigned>(commands), plural(commands), outputName(dump.output).c_str());
   }
   return kExitOk;
 }

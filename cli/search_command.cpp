@@ -274,7 +274,7 @@ extern const CliCommand kSearchCommand = {
     .summary =
         "find the address of a value: new [TEST VALUE] scans\n"
         "memory (keeping the values that pass TEST), each next\n"
-        "scans the blocks still holding a candidate and keeps\n"
+        "reads the bytes of the candidates still standing and keeps\n"
         "those where TEST holds, list shows them and their\n"
         "codes, undo takes back a next.\n"
         "TEST: eq ne lt le gt ge VALUE; changed unchanged\n"

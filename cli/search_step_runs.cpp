@@ -125,13 +125,14 @@ int takeNextStep(const SearchArguments& search, CommandContext& context) {
   const int saved = saveSession("search next", search.sessionPath, steps);
   if (saved != kExitOk) return saved;
   const auto left = static_cast<std::uint32_t>(result.candidatesLeft);
+  const auto bytesRead = static_cast<std::uint32_t>(steps.lastBytesRead());
   // The hint is no count: -q leaves it in.
   if (left == 0) {
-    message("search next: 0 candidates left, %u block%s read; 'search undo' takes the step back",
-            static_cast<unsigned>(result.blocksCompared), plural(result.blocksCompared));
+    message("search next: 0 candidates left, %u byte%s read; 'search undo' takes the step back",
+            static_cast<unsigned>(bytesRead), plural(bytesRead));
   } else {
-    note("search next: %u candidate%s left, %u block%s read", static_cast<unsigned>(left),
-         plural(left), static_cast<unsigned>(result.blocksCompared), plural(result.blocksCompared));
+    note("search next: %u candidate%s left, %u byte%s read", static_cast<unsigned>(left),
+         plural(left), static_cast<unsigned>(bytesRead), plural(bytesRead));
   }
   return kExitOk;
 }

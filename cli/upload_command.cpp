@@ -1,6 +1,5 @@
 // upload ADDRESS FILE: a file's bytes into console memory from ADDRESS on, read back after.
-// The blocks at either end that the file covers only in part are read first, so that every
-// byte around it stays as it was.
+// Only the file's bytes are written; nothing around them is read or written.
 #include <string>
 #include <vector>
 
@@ -54,10 +53,8 @@ int runUpload(const UploadArguments& upload, CommandContext& context) {
   });
   const int status = reportOutcome("upload", outcome);
   if (status == kExitOk && context.options.verbose()) {
-    const std::uint32_t blocks = countDirtyBlocks();
-    message("upload: %X bytes from %08X, %u block%s written and verified",
-            static_cast<unsigned>(length), static_cast<unsigned>(upload.address),
-            static_cast<unsigned>(blocks), plural(blocks));
+    message("upload: %X bytes from %08X written and verified", static_cast<unsigned>(length),
+            static_cast<unsigned>(upload.address));
   }
   return status;
 }

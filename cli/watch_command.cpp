@@ -91,9 +91,9 @@ int runWatch(const WatchArguments& watch, CommandContext& context) {
           return reportOutcome("watch", outcome);
         }
         if (watch.listed && context.options.verbose()) {
-          message("watch: read %u: %u block%s read, %u written", number,
-                  static_cast<unsigned>(period.blocksRead), plural(period.blocksRead),
-                  static_cast<unsigned>(period.blocksWritten));
+          message("watch: read %u: %u byte%s read, %u written", number,
+                  static_cast<unsigned>(period.bytesRead), plural(period.bytesRead),
+                  static_cast<unsigned>(period.bytesWritten));
         }
         progress.progress().clear();
         const bool printed = watch.listed ? printer.printRows(watchListRows(watch.entries, period))

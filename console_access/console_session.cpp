@@ -59,11 +59,14 @@ ConsoleOpenError ConsoleSession::open(const ConsoleTarget& target, std::string& 
   if (target.fault != nullptr && !parseSimFault(target.fault, fault, error)) {
     return ConsoleOpenError::BadFault;
   }
+  SimGame game;
+  if (!parseSimGame(target.game, game, error)) return ConsoleOpenError::BadGame;
   auto simulator = std::make_unique<VirtualAdapter>(kSimulatorPort);
   if (!simulator->attachMemoryFile(target.memoryFile, error)) {
     return ConsoleOpenError::MemoryFile;
   }
   simulator->setFault(fault);
+  simulator->setGame(game);
   const VirtualAdapter* simulatorSeen = simulator.get();
   openOn(std::move(simulator), target.portText);
   simulator_ = simulatorSeen;
@@ -162,6 +165,12 @@ BlockPassRunner HeldRun::blockPasses() {
     // A stop is not a failure of the link; the range operations end at it as at one.
     return outcome.result == ConsoleResult::Stopped ? kStatusNoResponse : outcome.status;
   };
+}
+
+void HeldRun::selectPortOnce() {
+  if (portSelected_) return;
+  selectPort(appState.portBase);
+  portSelected_ = true;
 }
 
 ConsoleOutcome HeldRun::checkAdapter(std::int32_t& exitResult) {

@@ -5,9 +5,11 @@
 // has one installed device.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,9 +29,11 @@ struct ConsoleTarget {
   const char* memoryFile = nullptr;
   // The virtual adapter's fault as parseSimFault reads it; nullptr for none.
   const char* fault = nullptr;
+  // The virtual console's game as parseSimGame reads it; nullptr for none.
+  const char* game = nullptr;
 };
 
-enum class ConsoleOpenError { None, BadFault, MemoryFile };
+enum class ConsoleOpenError { None, BadFault, BadGame, MemoryFile };
 
 class HeldRun;
 
@@ -63,6 +67,11 @@ class ConsoleSession {
   // The observing port the link talks to; valid while the session is open.
   ObservedPort& observedPort() { return *port_; }
 
+  // Whole 256-byte block commands, one block to a conversation, for every span operation of
+  // the runs (see span_access.h); off by default.
+  void setWholeBlocks(bool wholeBlocks) { wholeBlocks_ = wholeBlocks; }
+  bool wholeBlocks() const { return wholeBlocks_; }
+
   // Holds the adapter (waiting at most kExclusiveUseWaitMilliseconds for another process's
   // run), runs `body` and lets the adapter go. ConsoleResult::Busy, without running the
   // body, when another process kept it; otherwise the body's outcome. The session must be
@@ -74,6 +83,7 @@ class ConsoleSession {
   std::unique_ptr<PortDevice> device_;
   std::unique_ptr<ObservedPort> port_;
   const VirtualAdapter* simulator_ = nullptr;
+  bool wholeBlocks_ = false;
 };
 
 // What a body of ConsoleSession::runHeld does with the adapter: block passes over the blocks
@@ -97,7 +107,18 @@ class HeldRun {
   // to answer. Ok with its status byte in exitResult; CheckFailed with the status.
   ConsoleOutcome checkAdapter(std::int32_t& exitResult);
 
+  // Selects the session's port before the run's first span pass; later passes of the run
+  // find it selected (as a write pass finds the port its read pass chose).
+  void selectPortOnce();
+
   ConsoleEvents& events() { return events_; }
+  ConsoleSession& session() { return session_; }
+
+  // With whole blocks: the blocks this run has read or written, by block number, as it last
+  // saw them; a later write of the run puts their bytes back around its spans without reading
+  // them again, as CODE SET writes back the blocks it read.
+  using BlockBytes = std::array<std::uint8_t, kBlockSize>;
+  std::map<std::uint32_t, BlockBytes>& blocksSeen() { return blocksSeen_; }
 
  private:
   ConsoleOutcome runPass(const char* name, bool write);
@@ -105,6 +126,8 @@ class HeldRun {
   ConsoleSession& session_;
   ConsoleEvents& events_;
   ConsoleOutcome lastFailure_;
+  bool portSelected_ = false;
+  std::map<std::uint32_t, BlockBytes> blocksSeen_;
 };
 
 // The blocks marked in appState.dirtyBlockMap.

@@ -1,14 +1,12 @@
-// Range and block-set reads and verified writes over the memory tools' block ranges, with the
-// held run's passes.
+// Range reads and verified writes and a backup's write-back over the span layer; block-set
+// reads and verified writes over the held run's block passes.
 #include "console_access/memory_access.h"
 
 #include <cstring>
 
-namespace {
+#include "console_access/span_access.h"
 
-ConsoleOutcome outcomeOf(const HeldRun& run, StatusCode status) {
-  return status == kStatusOk ? ConsoleOutcome{} : run.lastFailure();
-}
+namespace {
 
 ConsoleOutcome outcomeOf(const HeldRun& run, const WriteOutcome& written) {
   if (written.status != kStatusOk) return run.lastFailure();
@@ -43,14 +41,17 @@ BlockSet blocksHolding(std::span<const MemoryRange> ranges) {
 }
 
 ConsoleOutcome readRange(HeldRun& run, MemoryRange range, std::span<std::uint8_t> bytes) {
-  const ConsoleOutcome outcome = outcomeOf(run, readRange(run.blockPasses(), range));
+  const ConsoleOutcome outcome =
+      readSpans(run, {{range.offset, range.length}}, {appState.memoryImage, kMemoryImageSize});
   if (outcome.ok()) std::memcpy(bytes.data(), appState.memoryImage + range.offset, range.length);
   return outcome;
 }
 
 ConsoleOutcome writeRangeVerified(HeldRun& run, MemoryRange range,
                                   std::span<const std::uint8_t> bytes) {
-  return outcomeOf(run, writeRange(run.blockPasses(), range, bytes.data()));
+  std::memcpy(appState.memoryImage + range.offset, bytes.data(), range.length);
+  return writeSpansVerified(run, {{range.offset, range.length}},
+                            {appState.memoryImage, kMemoryImageSize});
 }
 
 ConsoleOutcome writeMarkedBlocksAndReadBack(HeldRun& run) {
@@ -59,7 +60,12 @@ ConsoleOutcome writeMarkedBlocksAndReadBack(HeldRun& run) {
 
 ConsoleOutcome writeBackupVerified(HeldRun& run, const MemoryBackup& backup) {
   loadBackupIntoImage(backup);
-  return writeMarkedBlocksAndReadBack(run);
+  SpanSet blocks;
+  for (const BackedUpBlock& block : backup) {
+    blocks.add({static_cast<std::uint32_t>(block.block * kBlockSize),
+                static_cast<std::uint32_t>(kBlockSize)});
+  }
+  return writeSpansVerified(run, blocks, {appState.memoryImage, kMemoryImageSize});
 }
 
 ConsoleOutcome readBlockSet(HeldRun& run, const BlockSet& blocks, std::span<std::uint8_t> image) {

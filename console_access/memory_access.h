@@ -1,9 +1,8 @@
-// Console memory through a held run: a byte range read or written with read-back verify, a
-// backup's blocks written back, and the reads and verified writes of a set of whole blocks
-// (a watch list reads only the blocks that hold its addresses; a freeze period writes only
-// the blocks in which a value differs). The bytes come from and go to the caller's buffers;
+// Console memory through a held run: a byte range read or written with read-back verify and a
+// backup's blocks written back, as spans (span_access.h); and the reads and verified writes of
+// a set of whole blocks. The bytes come from and go to the caller's buffers;
 // appState.memoryImage and appState.dirtyBlockMap are the link's working space and hold the
-// last pass's blocks afterwards.
+// last pass's bytes afterwards.
 #pragma once
 
 #include <bitset>
@@ -21,15 +20,14 @@ using BlockSet = std::bitset<kBlockCount>;
 // The blocks that hold any byte of the ranges (each inside the image, at least one byte).
 BlockSet blocksHolding(std::span<const MemoryRange> ranges);
 
-// Reads the blocks the range covers and copies the range's bytes into `bytes`
-// (range.length of them). Ok; otherwise the failed pass's outcome and `bytes` unchanged.
+// Reads the range's bytes into `bytes` (range.length of them). Ok; otherwise the failed
+// pass's outcome and `bytes` unchanged.
 ConsoleOutcome readRange(HeldRun& run, MemoryRange range, std::span<std::uint8_t> bytes);
 
-// Puts `bytes` (range.length of them) at range.offset: the blocks the range covers only in
-// part are read first, so every byte outside the range stays as it was; then the covered
-// blocks are written and read back. Ok; PassFailed for the first pass that failed (the
-// blocks before the failing one may have been written); VerifyMismatch naming the first
-// address that did not take.
+// Puts `bytes` (range.length of them) at range.offset and reads them back; no byte outside
+// the range is written or read. Ok; PassFailed for the first pass that failed (the commands
+// before the failing one may have been written); VerifyMismatch naming the first address
+// that did not take.
 ConsoleOutcome writeRangeVerified(HeldRun& run, MemoryRange range,
                                   std::span<const std::uint8_t> bytes);
 
@@ -38,7 +36,8 @@ ConsoleOutcome writeRangeVerified(HeldRun& run, MemoryRange range,
 // read back afterwards.
 ConsoleOutcome writeMarkedBlocksAndReadBack(HeldRun& run);
 
-// Writes the backup's blocks back and reads them back, as writeRangeVerified does.
+// Writes the backup's blocks back and reads them back, as writeRangeVerified does; the
+// blocks are marked in appState.dirtyBlockMap afterwards.
 ConsoleOutcome writeBackupVerified(HeldRun& run, const MemoryBackup& backup);
 
 // Reads the blocks of `blocks` into the same blocks of `image` (kMemoryImageSize bytes);

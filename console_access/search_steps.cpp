@@ -1,8 +1,37 @@
 // The search steps over held reads of the blocks that matter, and the session file.
 #include "console_access/search_steps.h"
 
+#include <bit>
+#include <cstring>
+
 #include "common/app_state.h"
+#include "console_access/span_access.h"
 #include "memory_tools/search_session_file.h"
+
+SpanSet candidateSpans(const SearchSession& session) {
+  SpanSet spans;
+  const std::uint32_t bytes = session.valueType().bytes;
+  const std::vector<std::uint64_t>& words = session.candidateWords();
+  for (std::size_t word = 0; word < words.size(); ++word) {
+    std::uint64_t bits = words[word];
+    while (bits != 0) {
+      const auto bit = static_cast<std::uint32_t>(std::countr_zero(bits));
+      bits &= bits - 1;
+      spans.add({static_cast<std::uint32_t>((word * 64 + bit) * bytes), bytes});
+    }
+  }
+  return spans;
+}
+
+namespace {
+
+ConsoleOutcome readIntoImage(ConsoleSession& console, ConsoleEvents& events, const SpanSet& spans) {
+  return console.runHeld(events, [&](HeldRun& run) {
+    return readSpans(run, spans, {appState.memoryImage, kMemoryImageSize});
+  });
+}
+
+}  // namespace
 
 SavedFileCheck SearchSteps::load(const std::string& path, std::string& error) {
   std::optional<SearchSession> loaded;
@@ -22,9 +51,15 @@ bool SearchSteps::save(const std::string& path, std::string& error) const {
 ConsoleOutcome SearchSteps::start(ConsoleSession& console, ConsoleEvents& events,
                                   SearchValueType type, MemoryRange range,
                                   std::optional<SearchCondition> firstTest) {
-  markRangeBlocks(range);
-  const ConsoleOutcome outcome =
-      console.runHeld(events, [](HeldRun& run) { return run.readMarkedBlocks(); });
+  const SpanSet spans{{range.offset, range.length}};
+  // The session keeps the range's blocks whole; the bytes around the range it never reads are
+  // zeros rather than whatever an earlier run left in the image.
+  const std::size_t firstByte = range.offset / kBlockSize * kBlockSize;
+  const std::size_t endByte =
+      (std::size_t{range.offset} + range.length + kBlockSize - 1) / kBlockSize * kBlockSize;
+  std::memset(appState.memoryImage + firstByte, 0, endByte - firstByte);
+  const ConsoleOutcome outcome = readIntoImage(console, events, spans);
+  lastBytesRead_ = spans.byteCount();
   if (outcome.ok()) {
     session_.emplace(type, range.offset, range.length, appState.memoryImage, firstTest);
   }
@@ -34,12 +69,9 @@ ConsoleOutcome SearchSteps::start(ConsoleSession& console, ConsoleEvents& events
 ConsoleOutcome SearchSteps::next(ConsoleSession& console, ConsoleEvents& events,
                                  const SearchCondition& condition, SearchBaseline baseline,
                                  SearchStepResult& result) {
-  clearDirtyBlockMap();
-  for (std::size_t block = 0; block < kBlockCount; ++block) {
-    appState.dirtyBlockMap[block] = session_->blockHoldsCandidate(block) ? 1 : 0;
-  }
-  const ConsoleOutcome outcome =
-      console.runHeld(events, [](HeldRun& run) { return run.readMarkedBlocks(); });
+  const SpanSet spans = candidateSpans(*session_);
+  const ConsoleOutcome outcome = readIntoImage(console, events, spans);
+  lastBytesRead_ = spans.byteCount();
   if (outcome.ok()) result = session_->step(condition, baseline, appState.memoryImage);
   return outcome;
 }

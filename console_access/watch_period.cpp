@@ -1,5 +1,5 @@
-// A watch period: one read of the entries' blocks, one verified write of the frozen blocks that
-// need it.
+// A watch period: one read of the entries' bytes, one verified write of the frozen entries
+// that need it.
 #include "console_access/watch_period.h"
 
 namespace {
@@ -12,6 +12,10 @@ BlockSet blockSetOf(const std::vector<std::uint8_t>& blockMap) {
   return blocks;
 }
 
+ByteSpan spanOf(const WatchEntry& entry) {
+  return {entry.address - kConsoleMemoryBase, entry.type.bytes};
+}
+
 }  // namespace
 
 BlockSet watchedBlocks(const std::vector<WatchEntry>& entries, bool frozenOnly) {
@@ -20,19 +24,30 @@ BlockSet watchedBlocks(const std::vector<WatchEntry>& entries, bool frozenOnly) 
   return blockSetOf(blockMap);
 }
 
+SpanSet watchedSpans(const std::vector<WatchEntry>& entries) {
+  SpanSet spans;
+  for (const WatchEntry& entry : entries) spans.add(spanOf(entry));
+  return spans;
+}
+
 ConsoleOutcome runWatchPeriod(HeldRun& run, const std::vector<WatchEntry>& entries,
                               std::span<std::uint8_t> image, WatchPeriod& period) {
   period = {};
-  const BlockSet blocks = watchedBlocks(entries);
-  period.blocksRead = static_cast<std::uint32_t>(blocks.count());
-  ConsoleOutcome outcome = readBlockSet(run, blocks, image);
+  const SpanSet read = watchedSpans(entries);
+  period.bytesRead = static_cast<std::uint32_t>(read.byteCount());
+  period.blocksRead = static_cast<std::uint32_t>(watchedBlocks(entries).count());
+  ConsoleOutcome outcome = readSpans(run, read, image);
   if (!outcome.ok()) return outcome;
-  for (const WatchEntry& entry : entries)
-    period.valuesRead.push_back(watchedValue(entry, image.data()));
-
-  std::vector<std::uint8_t> differing(kBlockCount, 0);
-  period.blocksWritten = applyFrozenValues(entries, image.data(), differing.data());
-  outcome = writeBlockSetVerified(run, blockSetOf(differing), image);
+  SpanSet differing;
+  for (const WatchEntry& entry : entries) {
+    const std::uint32_t value = watchedValue(entry, image.data());
+    period.valuesRead.push_back(value);
+    if (entry.frozenValue && value != *entry.frozenValue) differing.add(spanOf(entry));
+  }
+  std::vector<std::uint8_t> differingBlocks(kBlockCount, 0);
+  period.blocksWritten = applyFrozenValues(entries, image.data(), differingBlocks.data());
+  period.bytesWritten = static_cast<std::uint32_t>(differing.byteCount());
+  outcome = writeSpansVerified(run, differing, image);
   if (!outcome.ok()) return outcome;
   for (const WatchEntry& entry : entries)
     period.values.push_back(watchedValue(entry, image.data()));

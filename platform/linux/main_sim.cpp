@@ -1,5 +1,5 @@
 // zekucode-sim: the window program on the virtual adapter (ZEKUCODE_SIM_RAM,
-// ZEKUCODE_SIM_FAULT).
+// ZEKUCODE_SIM_FAULT, ZEKUCODE_SIM_GAME).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,7 +22,9 @@ std::string environmentHelp() {
              "zero-filled\n"
              "                       when missing); unset: memory only\n") +
          kFaultLead + simFaultHelpText(std::strlen(kFaultLead), kVariableTextColumn, kHelpWidth) +
-         "\n";
+         "\n"
+         "  ZEKUCODE_SIM_GAME    let the console change its own memory between conversations:\n"
+         "                       counter:ADDRESS, lives:ADDRESS[:N], several joined by commas\n";
 }
 
 }  // namespace

@@ -252,11 +252,16 @@ TEST(CliExitStatus, EachFailureHasItsStatusAndNamesWhatFailed) {
       {{"--sim", ram, "--sim-fault", "write-sum", "set", codes},
        5,
        "set: write pass, block 801F1200: WRITE DATA SUM ERR\n"},
-      // Three unanswered probes are one synchronisation: the first of the two blocks failed.
+      // Three unanswered probes are one synchronisation: the conversation of the one command
+      // failed.
       {{"--sim", ram, "--sim-fault", "silent", "dump", "801F00F0", "20", dir.file("out")},
        1,
-       "dump: read pass, block 801F0000: ERR NO RESPONSE\n"},
+       "dump: read pass, block 801F00F0: ERR NO RESPONSE\n"},
       {{"frobnicate"}, 64, "unknown command 'frobnicate'"},
+      {{"--sim", ram, "--sim-game", "score:801F1280", "check"},
+       64,
+       "--sim-game: unknown part 'score:801F1280' (known: counter:ADDRESS, lives:ADDRESS[:N])"},
+      {{"--sim-game", "counter:801F1280", "check"}, 64, "--sim-game needs --sim"},
       {{"--sim", ram, "set", dir.file("missing.cod")}, 66, "cannot read code file"},
       {{"--sim", dir.file("no-dir/ram"), "check"},
        73,
@@ -394,18 +399,47 @@ TEST(CliTrace, CodeSetWithoutRecordsOnlySelectsThePort) {
   EXPECT_EQ(readFile(dir.file("trace")), "W 037A 00\nW 0378 00\n");
 }
 
-TEST(CliDump, ReadsTheCoveringBlocksAndWritesExactlyTheRange) {
+TEST(CliDump, ReadsExactlyTheRangeInCommandsOf4KiB) {
   const struct {
     const char* address;
     const char* length;
-    std::vector<std::string> blocks;  // console addresses of the read commands, in order
+    // Address and length of each read command, in order: one to a conversation.
+    std::vector<std::string> commands;
   } cases[] = {
-      {"801F00F0", "20", {"801F0000", "801F0100"}},
-      {"0x801F00FF", "0x2", {"801F0000", "801F0100"}},
-      {"801F0000", "100", {"801F0000"}},
-      {"801FFFFF", "1", {"801FFF00"}},
-      {"80000000", "1", {"80000000"}},
-      {"801FFE80", "180", {"801FFE00", "801FFF00"}},
+      {"801F00F0",
+       "20",
+       {"801F00F0"
+        "0000"
+        "0020"}},
+      {"0x801F00FF",
+       "0x2",
+       {"801F00FF"
+        "0000"
+        "0002"}},
+      {"801FFFFF",
+       "1",
+       {"801FFFFF"
+        "0000"
+        "0001"}},
+      {"80000000",
+       "1001",
+       {"80000000"
+        "0000"
+        "1000",
+        "80001000"
+        "0000"
+        "0001"}},
+      {"801FDE80",
+       "2180",
+       {"801FDE80"
+        "0000"
+        "1000",
+        "801FEE80"
+        "0000"
+        "1000",
+        "801FFE80"
+        "0000"
+        "0180"}},
   };
   TempDir dir;
   const Memory memory = patternMemory();
@@ -424,13 +458,14 @@ TEST(CliDump, ReadsTheCoveringBlocksAndWritesExactlyTheRange) {
     std::vector<TraceAccess> accesses;
     ASSERT_TRUE(parseTrace(readFile(dir.file("trace")), accesses));
     const std::string nibbles = offeredNibbles(accesses, 0x378);
-    // "G" "T", the read command 01, the address; one exit command "G" "T" "e" per block.
-    EXPECT_EQ(countOf(nibbles, "475401"), c.blocks.size());
-    EXPECT_EQ(countOf(nibbles, "475465"), c.blocks.size());
+    // "G" "T", the read command 01, the address, a zero word and the length; one exit command
+    // "G" "T" "e" per conversation.
+    EXPECT_EQ(countOf(nibbles, "475401"), c.commands.size());
+    EXPECT_EQ(countOf(nibbles, "475465"), c.commands.size());
     std::size_t from = 0;
-    for (const std::string& block : c.blocks) {
-      const std::size_t at = nibbles.find("475401" + block, from);
-      EXPECT_NE(at, std::string::npos) << "no read command for " << block << " in order";
+    for (const std::string& command : c.commands) {
+      const std::size_t at = nibbles.find("475401" + command, from);
+      EXPECT_NE(at, std::string::npos) << "no read command " << command << " in order";
       from = at == std::string::npos ? from : at + 1;
     }
   }

@@ -157,16 +157,16 @@ TEST_F(CliMemory, PokeTakesDecimalOrHexInRangeForTheSize) {
 TEST_F(CliMemory, WriteThatDoesNotTakeFailsVerifyWithStatus6) {
   writeFile(dir.file("data"), Memory(0x1FE, '\x5A'));
   ASSERT_NE(byteAt(before, 0x1F1236), 0x5A);
-  ASSERT_NE(byteAt(before, 0x1F1300), 0x5A);
+  ASSERT_NE(byteAt(before, 0x1F1281), 0x5A);
   const struct {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
       {{"--sim-fault", "write-drop:1", "poke", "801F1236", "0xA55A", "--size", "16"},
        "poke: verify failed at 801F1236: wrote 5A, read back " + hex2(byteAt(before, 0x1F1236))},
-      // The second of the three blocks is the one that does not take.
-      {{"--sim-fault", "write-drop:2", "upload", "801F1281", dir.file("data")},
-       "upload: verify failed at 801F1300: wrote 5A, read back " + hex2(byteAt(before, 0x1F1300))},
+      // One command writes the file's bytes, nothing around them.
+      {{"--sim-fault", "write-drop:1", "upload", "801F1281", dir.file("data")},
+       "upload: verify failed at 801F1281: wrote 5A, read back " + hex2(byteAt(before, 0x1F1281))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

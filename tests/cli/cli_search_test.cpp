@@ -18,6 +18,7 @@
 #include "cheat_lists/cheat_name_line.h"
 #include "memory_tools/watch_list.h"
 #include "tests/cli/cli_process.h"
+#include "tests/wire_cost.h"
 
 namespace {
 
@@ -305,9 +306,9 @@ TEST(CliSearch, UndoPutsBackTheCandidatesAndTheValuesOfEachStep) {
   EXPECT_TRUE(search.sessionBytes() == atStart);
 }
 
-TEST(CliSearch, RangeStartingAndEndingInsideBlocksReadsTheBlocksItCovers) {
-  // 801F00F3 + 0x20 at 16 bits: the values at 801F00F4 to 801F0110, in blocks 801F0000 and
-  // 801F0100; at 32 bits from 801F00F4 to 801F010C.
+TEST(CliSearch, RangeStartingAndEndingInsideBlocksReadsExactlyTheRange) {
+  // 801F00F3 + 0x20 at 16 bits: the values at 801F00F4 to 801F0110; at 32 bits from 801F00F4
+  // to 801F010C. One command of the range's 0x20 bytes whatever the size.
   const struct {
     const char* size;
     long long candidates;
@@ -328,9 +329,8 @@ TEST(CliSearch, RangeStartingAndEndingInsideBlocksReadsTheBlocksItCovers) {
     std::vector<TraceAccess> accesses;
     ASSERT_TRUE(parseTrace(readFile(search.file("trace")), accesses));
     const std::string nibbles = offeredNibbles(accesses, 0x378);
-    EXPECT_EQ(countOf(nibbles, "475401"), 2u);
-    EXPECT_NE(nibbles.find("475401801F0000"), std::string::npos);
-    EXPECT_NE(nibbles.find("475401801F0100"), std::string::npos);
+    EXPECT_EQ(countOf(nibbles, "475401"), 1u);
+    EXPECT_NE(nibbles.find("475401801F00F300000020"), std::string::npos);
     const std::vector<std::string> found = search.addresses();
     ASSERT_EQ(static_cast<long long>(found.size()), c.candidates);
     EXPECT_EQ(found.front(), c.first);
@@ -338,16 +338,17 @@ TEST(CliSearch, RangeStartingAndEndingInsideBlocksReadsTheBlocksItCovers) {
   }
 }
 
-TEST(CliSearch, NextReadsOnlyTheBlocksThatHoldACandidate) {
-  // 16 blocks searched; after the first step three of them hold a candidate. One conversation
-  // is 2,804 accesses on a clean virtual adapter, and selecting the port 2.
+TEST(CliSearch, NextReadsOnlyTheBytesOfTheCandidates) {
+  // 4 KiB searched in one command; after the first step four candidates stand, two of them 14
+  // bytes apart (one command) and two far from the rest: three commands in one conversation.
   constexpr std::uint32_t kBase = 0x80080000;
   Memory memory(kMemoryImageSize, '\0');
   Search search(memory);
   const CliRun started =
       search.run({"new", "--range", hex8(kBase), "1000"}, {"--trace", search.file("trace")});
   ASSERT_EQ(started.exitStatus, 0) << started.err;
-  EXPECT_EQ(countOf(readFile(search.file("trace")), "\n"), 2u + 2804u * 16);
+  EXPECT_EQ(countOf(readFile(search.file("trace")), "\n"),
+            kPortSelectionAccesses + conversationAccesses({0x1000}));
   for (const std::uint32_t address : {kBase + 0x010, kBase + 0x5F0, kBase + 0x5FF, kBase + 0xF00}) {
     put(memory, address, 7, 1);
   }
@@ -356,14 +357,67 @@ TEST(CliSearch, NextReadsOnlyTheBlocksThatHoldACandidate) {
   const CliRun next = search.run({"next", "eq", "7"}, {"--trace", search.file("trace")});
   ASSERT_EQ(next.exitStatus, 0) << next.err;
   EXPECT_EQ(numberAfter(next.err, "search next: "), 4);
-  EXPECT_NE(next.err.find(", 3 blocks read"), std::string::npos) << next.err;
-  EXPECT_EQ(countOf(readFile(search.file("trace")), "\n"), 2u + 2804u * 3);
+  EXPECT_NE(next.err.find(", 4 bytes read"), std::string::npos) << next.err;
+  EXPECT_EQ(countOf(readFile(search.file("trace")), "\n"),
+            kPortSelectionAccesses + conversationAccesses({1, 16, 1}));
+}
+
+// Candidates one byte long: a gap of 19 bytes is read over, one of 20 is not (the two cost
+// the same then, and the plan keeps two commands). Scattered candidates share a conversation,
+// 196 one-byte commands at most (what one 4 KiB command costs).
+TEST(CliSearch, NextCostsTheWiresFormulaForTheCandidatesStanding) {
+  const auto scattered = [](std::uint32_t count, std::uint32_t apart) {
+    std::vector<std::uint32_t> offsets;
+    for (std::uint32_t i = 0; i < count; ++i) offsets.push_back(i * apart);
+    return offsets;
+  };
+  constexpr std::uint64_t kOneByteCommand = 200 + 10;
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> offsets;  // from 80100000
+    std::uint64_t accesses;
+    std::uint64_t blocks;  // the blocks that hold them, for --whole-blocks
+  } cases[] = {
+      {"19 bytes between", {0, 20}, conversationAccesses({21}), 1},
+      {"20 bytes between", {0, 21}, conversationAccesses({1, 1}), 1},
+      {"5 scattered",
+       {0, 0x1000, 0x2345, 0x8000, 0xFFFF},
+       conversationAccesses({1, 1, 1, 1, 1}),
+       5},
+      {"50 scattered", scattered(50, 0x400), conversationAccesses({}) + 50 * kOneByteCommand, 50},
+      {"500 scattered", scattered(500, 0x80), 3 * conversationAccesses({}) + 500 * kOneByteCommand,
+       250},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Memory memory(kMemoryImageSize, '\0');
+    Search search(memory);
+    ASSERT_EQ(search.run({"new", "--range", "80100000", "10000"}).exitStatus, 0);
+    for (const std::uint32_t offset : c.offsets) put(memory, 0x80100000 + offset, 9, 1);
+    search.setMemory(memory);
+    ASSERT_EQ(search.run({"next", "eq", "9"}).exitStatus, 0);
+    const std::string before = search.sessionBytes();
+    for (const bool wholeBlocks : {false, true}) {
+      SCOPED_TRACE(wholeBlocks ? "--whole-blocks" : "spans");
+      std::vector<std::string> options = {"--trace", search.file("trace")};
+      if (wholeBlocks) options.push_back("--whole-blocks");
+      const CliRun next = search.run({"next", "eq", "9"}, options);
+      ASSERT_EQ(next.exitStatus, 0) << next.err;
+      EXPECT_EQ(numberAfter(next.err, "search next: "), static_cast<long long>(c.offsets.size()));
+      EXPECT_EQ(countOf(readFile(search.file("trace")), "\n"),
+                kPortSelectionAccesses +
+                    (wholeBlocks ? c.blocks * kBlockConversationAccesses : c.accesses));
+      ASSERT_EQ(search.run({"undo"}).exitStatus, 0);
+      EXPECT_TRUE(search.sessionBytes() == before);
+    }
+  }
 }
 
 TEST(CliSearch, ShowsTheReadPassOnATerminal) {
+  // 80 KiB: twenty conversations of one 4 KiB command each.
   Search search;
   const CliRun run = runCliWithTerminalStderr({"--sim", search.ram(), "search", "new", "--range",
-                                               "801F0000", "1400", "--session", search.session()});
+                                               "801E0000", "14000", "--session", search.session()});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   std::size_t from = 0;
   for (unsigned done = 0; done <= 20; ++done) {
@@ -372,7 +426,7 @@ TEST(CliSearch, ShowsTheReadPassOnATerminal) {
     ASSERT_NE(at, std::string::npos) << "no '" << line.substr(1) << "' in order:\n" << run.err;
     from = at + 1;
   }
-  EXPECT_NE(run.err.find("search new: 5120 candidates", from), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("search new: 81920 candidates", from), std::string::npos) << run.err;
 }
 
 TEST(CliSearch, FailedReadPassLeavesTheSessionAsItWas) {
@@ -716,8 +770,13 @@ TEST(CliSearch, FirstScanWithAKnownValueReachesItWithOneFullReadLess) {
   // The README's walk: 3 lives at 801F1234, a timer, a stage number that is 3 as well; then a
   // life is lost. Without a first test a full read finds nothing, dec a second one the two
   // values that fell; eq 3 on the first scan leaves the two threes.
-  constexpr long long kAccessesPerBlock = 2804;
-  constexpr long long kFullRead = 2 + kAccessesPerBlock * 8192;
+  // All of memory: 512 conversations of one 4 KiB command.
+  constexpr auto kFullRead =
+      static_cast<long long>(kPortSelectionAccesses + conversationAccesses({4096}) * 512);
+  static_assert(kFullRead == 21096450);
+  // The timer at 801F0200 and the lives at 801F1234: two commands in one conversation.
+  constexpr auto kTwoBytes =
+      static_cast<long long>(kPortSelectionAccesses + conversationAccesses({1, 1}));
   const auto play = [](Search& search, std::uint8_t lives, std::uint8_t timer) {
     Memory memory(kMemoryImageSize, '\0');
     put(memory, 0x801F1234, lives, 1);
@@ -735,11 +794,11 @@ TEST(CliSearch, FirstScanWithAKnownValueReachesItWithOneFullReadLess) {
   } walks[] = {
       {{{"new"}, {"next", "dec"}, {"next", "eq", "2"}},
        {2097152, 2, 1},
-       {kFullRead, kFullRead, 2 + kAccessesPerBlock * 2},
+       {kFullRead, kFullRead, kTwoBytes},
        "801F1234    3 (0x03)    2 (0x02)    2 (0x02)  301F1234,0002"},
       {{{"new", "eq", "3"}, {"next", "eq", "2"}},
        {2, 1},
-       {kFullRead, 2 + kAccessesPerBlock * 2},
+       {kFullRead, kTwoBytes},
        "801F1234    3 (0x03)    3 (0x03)    2 (0x02)  301F1234,0002"},
   };
   long long total[2] = {0, 0};
@@ -773,7 +832,7 @@ TEST(CliSearch, StepThatLeavesNoCandidateSaysUndoTakesItBack) {
   ASSERT_EQ(search.run({"new", "--range", "801F0000", "100"}).exitStatus, 0);
   const CliRun step = search.run({"next", "eq", "7"});
   ASSERT_EQ(step.exitStatus, 0) << step.err;
-  EXPECT_NE(step.err.find("0 candidates left, 1 block read; 'search undo' takes the step back"),
+  EXPECT_NE(step.err.find("0 candidates left, 256 bytes read; 'search undo' takes the step back"),
             std::string::npos)
       << step.err;
   const CliRun undo = search.run({"undo"});

@@ -1,6 +1,6 @@
-// zekucode-cli watch --list on the virtual adapter: the blocks a period reads and writes, seen
-// in the trace; frozen values put back and left alone when they hold; the rows shown; and
-// lists that are refused before anything reaches the adapter.
+// zekucode-cli watch --list on the virtual adapter: the bytes a period reads and writes, seen
+// in the trace and counted against the wire's formula; frozen values put back and left alone when
+// they hold; the rows shown; and lists that are refused before anything reaches the adapter.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "tests/cli/cli_process.h"
+#include "tests/wire_cost.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Memory = std::string;
-
-constexpr long long kAccessesPerBlock = 2804;
 
 void put(Memory& memory, std::uint32_t address, std::uint32_t value, unsigned bytes) {
   for (unsigned i = 0; i < bytes; ++i) {
@@ -65,32 +64,66 @@ std::string nibblesOf(const std::string& trace) {
   return offeredNibbles(accesses, 0x378);
 }
 
-TEST(CliWatchList, APeriodReadsOnlyTheBlocksThatHoldAnEntry) {
-  // Five entries in three blocks, two of them sharing one.
+// Twenty entries 0x40 apart, of 8, 16 and 32 bits in turn.
+std::string twentyEntries() {
+  std::string list;
+  for (unsigned i = 0; i < 20; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%08X %u Entry %u\n", 0x801F1000u + i * 0x40u, 8u << (i % 3),
+                  i);
+    list += line;
+  }
+  return list;
+}
+
+std::vector<std::string> twentyCommands() {
+  std::vector<std::string> commands;
+  for (unsigned i = 0; i < 20; ++i) {
+    char command[32];
+    std::snprintf(command, sizeof command, "%08X0000%04X", 0x801F1000u + i * 0x40u, 1u << (i % 3));
+    commands.push_back(command);
+  }
+  return commands;
+}
+
+TEST(CliWatchList, APeriodReadsOnlyTheBytesOfItsEntries) {
   const struct {
-    const char* list;
+    const char* what;
+    std::string list;
     std::size_t entries;
-    std::vector<std::string> blocks;
+    // Address, zero word and length of each read command, all in one conversation.
+    std::vector<std::string> commands;
+    std::uint64_t accesses;
   } cases[] = {
-      {"801F1234 8 Lives\n801F0200 16 Timer\n801F12FC 32s Score\n80000000 8 First\n"
+      {"five entries in four blocks",
+       "801F1234 8 Lives\n801F0200 16 Timer\n801F12FC 32s Score\n80000000 8 First\n"
        "801FFFFF 8 Last\n",
        5,
-       {"80000000", "801F0200", "801F1200", "801FFF00"}},
-      {"801F1234 8 Lives\n", 1, {"801F1200"}},
+       {"8000000000000001", "801F020000000002", "801F123400000001", "801F12FC00000004",
+        "801FFFFF00000001"},
+       conversationAccesses({1, 2, 1, 4, 1})},
+      {"one entry", "801F1234 8 Lives\n", 1, {"801F123400000001"}, conversationAccesses({1})},
+      {"two entries 11 bytes apart: one command over the gap",
+       "801F1234 8 Lives\n801F1240 16 Hit points\n",
+       2,
+       {"801F12340000000E"},
+       conversationAccesses({14})},
+      {"twenty entries", twentyEntries(), 20, twentyCommands(),
+       conversationAccesses({1, 2, 4, 1, 2, 4, 1, 2, 4, 1, 2, 4, 1, 2, 4, 1, 2, 4, 1, 2})},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.list);
+    SCOPED_TRACE(c.what);
     const WatchList list(c.list, patternMemory());
     const WatchList::Period period = list.watchOnce(c.entries);
     EXPECT_EQ(period.status, 0) << period.err;
     EXPECT_EQ(countOf(period.out, "\n"), c.entries) << period.out;
-    EXPECT_EQ(static_cast<long long>(countOf(period.trace, "\n")),
-              2 + kAccessesPerBlock * static_cast<long long>(c.blocks.size()));
+    EXPECT_EQ(countOf(period.trace, "\n"), kPortSelectionAccesses + c.accesses);
     const std::string nibbles = nibblesOf(period.trace);
-    EXPECT_EQ(countOf(nibbles, "475401"), c.blocks.size());
+    EXPECT_EQ(countOf(nibbles, "475401"), c.commands.size());
     EXPECT_EQ(countOf(nibbles, "475402"), 0u);
-    for (const std::string& block : c.blocks) {
-      EXPECT_EQ(countOf(nibbles, "475401" + block), 1u) << block;
+    EXPECT_EQ(countOf(nibbles, "475465"), 1u);
+    for (const std::string& command : c.commands) {
+      EXPECT_EQ(countOf(nibbles, "475401" + command), 1u) << command;
     }
     EXPECT_TRUE(list.memory() == patternMemory());
   }
@@ -114,13 +147,16 @@ TEST(CliWatchList, FrozenValuesAreWrittenOnlyWhereTheyDoNotHold) {
   const WatchList::Period first = list.watchOnce(3);
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_TRUE(list.memory() == held);
-  // Three blocks read; lives' block written and read back: two conversations more.
+  // The three entries' bytes read in one conversation; the byte of lives written and read
+  // back in one more.
   const std::string nibbles = nibblesOf(first.trace);
   EXPECT_EQ(countOf(nibbles, "475402"), 1u);
-  EXPECT_EQ(countOf(nibbles, "475402801F1200"), 1u);
-  EXPECT_EQ(countOf(nibbles, "475401801F1200"), 2u);
+  EXPECT_EQ(countOf(nibbles, "475402801F123400000001"), 1u);
+  EXPECT_EQ(countOf(nibbles, "475401801F123400000001"), 2u);
   EXPECT_EQ(countOf(nibbles, "475401"), 4u);
-  EXPECT_NE(first.err.find("watch: read 1: 3 blocks read, 1 written"), std::string::npos)
+  EXPECT_EQ(countOf(first.trace, "\n"), kPortSelectionAccesses + conversationAccesses({2, 1, 4}) +
+                                            conversationAccesses({1, 1}));
+  EXPECT_NE(first.err.find("watch: read 1: 7 bytes read, 1 written"), std::string::npos)
       << first.err;
   EXPECT_NE(first.out.find("Lives       801F1234           9 (0x09)        frozen, was 2\n"),
             std::string::npos)
@@ -135,7 +171,7 @@ TEST(CliWatchList, FrozenValuesAreWrittenOnlyWhereTheyDoNotHold) {
   const WatchList::Period second = list.watchOnce(3);
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(countOf(nibblesOf(second.trace), "475402"), 0u);
-  EXPECT_EQ(static_cast<long long>(countOf(second.trace, "\n")), 2 + kAccessesPerBlock * 3);
+  EXPECT_EQ(countOf(second.trace, "\n"), kPortSelectionAccesses + conversationAccesses({2, 1, 4}));
   EXPECT_EQ(second.out.find("was"), std::string::npos) << second.out;
   EXPECT_TRUE(list.memory() == held);
 }

@@ -16,39 +16,10 @@
 #include "console_access/memory_access.h"
 #include "console_access/search_steps.h"
 #include "front_end/dialog_template.h"
+#include "tests/console_access/virtual_console.h"
 #include "tests/front_end/headless_host.h"
 
 namespace {
-
-SimFault fault(const char* name) {
-  SimFault parsed;
-  std::string error;
-  EXPECT_TRUE(parseSimFault(name, parsed, error)) << error;
-  return parsed;
-}
-
-// Console memory that differs from block to block and from byte to byte.
-void fillPattern(std::uint8_t* memory) {
-  for (std::size_t i = 0; i < kMemoryImageSize; ++i) {
-    memory[i] = static_cast<std::uint8_t>(i * 7 + i / kBlockSize);
-  }
-}
-
-// A session on a fresh virtual adapter with the pattern in memory; the adapter stays
-// reachable through `adapter`.
-struct VirtualConsole {
-  VirtualConsole() {
-    auto device = std::make_unique<VirtualAdapter>(0x378);
-    adapter = device.get();
-    fillPattern(adapter->memory());
-    session.openOn(std::move(device), "378");
-  }
-  ConsoleOutcome held(const std::function<ConsoleOutcome(HeldRun&)>& body) {
-    return session.runHeld(quietConsoleEvents(), body);
-  }
-  ConsoleSession session;
-  VirtualAdapter* adapter = nullptr;
-};
 
 TEST(ConsoleAccessTest, CodeSetOfATextIsTheWindowsCodeSetOnTheSameText) {
   struct Case {
@@ -147,14 +118,15 @@ TEST(ConsoleAccessTest, ABlockSetIsReadAndWrittenAndNothingElse) {
 
 TEST(ConsoleAccessTest, AWriteThatDoesNotTakeNamesItsFirstAddress) {
   VirtualConsole console;
-  console.adapter->setFault(fault("write-drop:2"));  // the second block is acknowledged only
+  console.adapter->setFault(fault("write-drop:1"));  // the write is acknowledged only
   std::vector<std::uint8_t> bytes(0x300, 0x5A);
   const ConsoleOutcome outcome = console.held([&](HeldRun& run) {
     return writeRangeVerified(run, {0x2080, 0x300}, bytes);
   });
   ASSERT_EQ(outcome.result, ConsoleResult::VerifyMismatch);
-  // The first block written is 80002000 (partly covered, read first); the second is 80002100.
-  EXPECT_EQ(outcome.mismatchAddress, 0x80002100u);
+  // One command from 80002080 on: nothing of the blocks around it is read or written.
+  EXPECT_EQ(outcome.mismatchAddress, 0x80002080u);
+  EXPECT_EQ(console.adapter->completedBlockReads(), 1u);
   EXPECT_EQ(outcome.wrote, 0x5A);
   EXPECT_NE(outcome.readBack, 0x5A);
 }
@@ -262,7 +234,7 @@ TEST(ConsoleAccessTest, AStopIsTakenBetweenBlockConversationsNeverInsideOne) {
   }
 }
 
-TEST(ConsoleAccessTest, TheSearchStepsReadOnlyTheBlocksHoldingCandidates) {
+TEST(ConsoleAccessTest, TheSearchStepsReadOnlyTheBytesOfTheCandidates) {
   VirtualConsole console;
   std::uint8_t* memory = console.adapter->memory();
   std::memset(memory + 0x10000, 0, 0x1000);
@@ -272,7 +244,8 @@ TEST(ConsoleAccessTest, TheSearchStepsReadOnlyTheBlocksHoldingCandidates) {
   SearchSteps steps;
   ASSERT_TRUE(
       steps.start(console.session, quietConsoleEvents(), {1, false}, {0x10000, 0x1000}).ok());
-  EXPECT_EQ(console.adapter->completedBlockReads(), 16u);
+  EXPECT_EQ(console.adapter->completedBlockReads(), 1u);  // one command of 4 KiB
+  EXPECT_EQ(steps.lastBytesRead(), 0x1000u);
   EXPECT_EQ(steps.session().candidateCount(), 0x1000u);
 
   SearchStepResult result;
@@ -281,7 +254,7 @@ TEST(ConsoleAccessTest, TheSearchStepsReadOnlyTheBlocksHoldingCandidates) {
                         SearchBaseline::Previous, result)
                   .ok());
   EXPECT_EQ(result.candidatesLeft, 2u);
-  EXPECT_EQ(console.adapter->completedBlockReads(), 32u);
+  EXPECT_EQ(console.adapter->completedBlockReads(), 2u);
 
   memory[0x10E20] = 6;
   ASSERT_TRUE(steps
@@ -289,7 +262,9 @@ TEST(ConsoleAccessTest, TheSearchStepsReadOnlyTheBlocksHoldingCandidates) {
                         SearchBaseline::Previous, result)
                   .ok());
   EXPECT_EQ(result.candidatesLeft, 1u);
-  EXPECT_EQ(console.adapter->completedBlockReads(), 34u);  // the two blocks still holding one
+  // The two candidates' bytes, a command each.
+  EXPECT_EQ(console.adapter->completedBlockReads(), 4u);
+  EXPECT_EQ(steps.lastBytesRead(), 2u);
 
   ASSERT_TRUE(steps.undo());
   EXPECT_EQ(steps.session().candidateCount(), 2u);

@@ -60,7 +60,7 @@ class WatchPeriodTest : public ::testing::Test {
   std::vector<std::uint8_t> image = std::vector<std::uint8_t>(kMemoryImageSize, 0);
 };
 
-TEST_F(WatchPeriodTest, ReadsTheEntriesBlocksAndWritesOnlyWhereAFrozenValueDiffers) {
+TEST_F(WatchPeriodTest, ReadsTheEntriesBytesAndWritesOnlyWhereAFrozenValueDiffers) {
   // Lives and hit points share a block; the score has one of its own, watched only.
   const std::vector<WatchEntry> entries = list(
       "801F1234 8 Lives = 9\n"
@@ -77,7 +77,7 @@ TEST_F(WatchPeriodTest, ReadsTheEntriesBlocksAndWritesOnlyWhereAFrozenValueDiffe
 
   const struct {
     const char* what;
-    std::uint32_t blocksWritten;
+    std::uint32_t livesWritten;  // one byte in one block, or none
     std::uint32_t livesRead;
   } periods[] = {
       {"lives pulled back by the game", 1, 2},
@@ -90,10 +90,13 @@ TEST_F(WatchPeriodTest, ReadsTheEntriesBlocksAndWritesOnlyWhereAFrozenValueDiffe
     WatchPeriod result;
     EXPECT_TRUE(period(entries, result).ok());
     EXPECT_EQ(result.blocksRead, 2u);
-    EXPECT_EQ(result.blocksWritten, p.blocksWritten);
-    EXPECT_EQ(adapter->completedBlockReads() - readsBefore, 2 + p.blocksWritten)
-        << "the entries' blocks, then the written block read back";
-    EXPECT_EQ(adapter->completedBlockWrites() - writesBefore, p.blocksWritten);
+    EXPECT_EQ(result.blocksWritten, p.livesWritten);
+    EXPECT_EQ(result.bytesRead, 8u);
+    EXPECT_EQ(result.bytesWritten, p.livesWritten);
+    EXPECT_EQ(adapter->completedBlockReads() - readsBefore, 3 + p.livesWritten)
+        << "three commands (lives and hit points, one byte apart, in one), then the written "
+           "byte read back";
+    EXPECT_EQ(adapter->completedBlockWrites() - writesBefore, p.livesWritten);
     EXPECT_EQ(result.valuesRead,
               (std::vector<std::uint32_t>{p.livesRead, 0xFFFE, 123456, expected[0x1F1200]}));
     EXPECT_EQ(result.values, (std::vector<std::uint32_t>{9, 0xFFFE, 123456, expected[0x1F1200]}));

@@ -8,6 +8,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/web/workbench_client.h"
+#include "tests/wire_cost.h"
 
 namespace {
 
@@ -360,10 +361,10 @@ TEST_F(WorkbenchBesideCli, SwitchOffWhileRepeatingPutsTheCheatsBytesBackWhenAske
   }
 }
 
-// Watch periods through the page read only the entries' blocks and write only where a frozen
-// value does not hold: with every frozen value holding, a period is 2 + 2,804 accesses a
-// block, as watch --list's, and has no write conversation.
-TEST(WorkbenchWatch, PeriodsReadOnlyTheirBlocksAndWriteOnlyWhereAFrozenValueDoesNotHold) {
+// Watch periods through the page read only the entries' bytes and write only where a frozen
+// value does not hold: with every frozen value holding, a period is one conversation of a
+// command per entry, as watch --list's, and has no write conversation.
+TEST(WorkbenchWatch, PeriodsReadOnlyTheirBytesAndWriteOnlyWhereAFrozenValueDoesNotHold) {
   TempDir dir;
   writeFile(dir.file("ram.bin"), std::string(kMemoryImageSize, '\0'));
   writeFile(dir.file("game.cod"), "301F1234,0003\r\n801F2000,03E8\r\n");
@@ -389,7 +390,7 @@ TEST(WorkbenchWatch, PeriodsReadOnlyTheirBlocksAndWriteOnlyWhereAFrozenValueDoes
   ASSERT_EQ(held["run"]["state"], "done") << held.dump();
   EXPECT_EQ(held["run"]["result"]["blocksRead"], 3);
   EXPECT_EQ(held["run"]["result"]["blocksWritten"], 0);
-  EXPECT_EQ(countOf(trace, "\n"), 2u + 2804u * 3u);
+  EXPECT_EQ(countOf(trace, "\n"), kPortSelectionAccesses + conversationAccesses({1, 2, 4}));
   EXPECT_EQ(held["list"]["entries"][0]["current"], 3);
   EXPECT_EQ(held["list"]["entries"][1]["current"], 1000);
   EXPECT_EQ(held["list"]["entries"][1]["hex"], "03E8");
@@ -402,7 +403,8 @@ TEST(WorkbenchWatch, PeriodsReadOnlyTheirBlocksAndWriteOnlyWhereAFrozenValueDoes
   EXPECT_EQ(written["run"]["result"]["blocksWritten"], 1);
   const std::string memory = readFile(dir.file("ram.bin"));
   EXPECT_EQ(memory[0x1F1234], 9);
-  EXPECT_GT(countOf(trace, "\n"), 2u + 2804u * 3u);
+  EXPECT_EQ(countOf(trace, "\n"), kPortSelectionAccesses + conversationAccesses({1, 2, 4}) +
+                                      conversationAccesses({1, 1}));
 
   // A bad entry is refused as a bad line of a file would be, and nothing runs.
   const json bad = json::array({{{"address", "801F1235"}, {"size", "16"}, {"name", "odd"}}});

@@ -8,6 +8,7 @@
 #include "code_list/code_interpreter.h"
 #include "common/app_state.h"
 #include "console_access/memory_access.h"
+#include "console_access/span_access.h"
 #include "web/frame/api_fields.h"
 #include "web/frame/api_replies.h"
 
@@ -244,16 +245,21 @@ RunOutcome runCodeSetOfText(const ConsoleRunSetting& setting, const std::string&
 
 RunOutcome runRestoreBytes(const ConsoleRunSetting& setting, const std::vector<ByteChange>& bytes,
                            RunControl& control) {
+  // Exactly those bytes go back, written and read back; nothing around them is read or
+  // written, so the game's bytes beside them stay as the game left them.
   BlockSet blocks;
-  for (const ByteChange& byte : bytes) blocks.set((byte.address - kConsoleMemoryBase) / kBlockSize);
-  if (blocks.none()) return doneRun({{"bytes", 0}, {"blocks", 0}});
+  SpanSet spans;
   std::vector<std::uint8_t> image(kMemoryImageSize);
+  for (const ByteChange& byte : bytes) {
+    const std::uint32_t offset = byte.address - kConsoleMemoryBase;
+    blocks.set(offset / kBlockSize);
+    spans.add({offset, 1});
+    image[offset] = byte.before;
+  }
+  if (blocks.none()) return doneRun({{"bytes", 0}, {"blocks", 0}});
   RunEvents events(control);
   const ConsoleOutcome outcome = heldRun(setting, control, events, [&](HeldRun& run) {
-    const ConsoleOutcome read = readBlockSet(run, blocks, image);
-    if (!read.ok()) return read;
-    for (const ByteChange& byte : bytes) image[byte.address - kConsoleMemoryBase] = byte.before;
-    return writeBlockSetVerified(run, blocks, image);
+    return writeSpansVerified(run, spans, image);
   });
   if (!outcome.ok()) return notDone("restore", outcome);
   return doneRun({{"bytes", bytes.size()}, {"blocks", blocks.count()}});

@@ -338,8 +338,8 @@ RunOutcome runSearchNew(const ConsoleRunSetting& setting, const std::string& ses
   });
   if (!outcome.ok()) return notDone("search new", outcome);
   if (!steps.save(sessionPath, error)) return failedRun("search new: " + error);
-  return doneRun(
-      {{"candidates", steps.session().candidateCount()}, {"blocksRead", events.total()}});
+  return doneRun({{"candidates", steps.session().candidateCount()},
+                  {"blocksRead", blocksHolding(std::span(&range, 1)).count()}});
 }
 
 RunOutcome runSearchNext(const ConsoleRunSetting& setting, const std::string& sessionPath,
@@ -403,14 +403,12 @@ RunOutcome runCandidateRefresh(const ConsoleRunSetting& setting, const std::stri
                      " candidates; values refresh while at most " + std::to_string(limit) +
                      " are left");
   }
-  BlockSet blocks;
-  for (std::size_t block = 0; block < kBlockCount; ++block) {
-    if (session.blockHoldsCandidate(block)) blocks.set(block);
-  }
+  // Only the candidates' bytes are read.
+  const SpanSet spans = candidateSpans(session);
   std::vector<std::uint8_t> image(kMemoryImageSize);
   RunEvents events(control);
-  const ConsoleOutcome outcome = heldRun(
-      setting, control, events, [&](HeldRun& run) { return readBlockSet(run, blocks, image); });
+  const ConsoleOutcome outcome =
+      heldRun(setting, control, events, [&](HeldRun& run) { return readSpans(run, spans, image); });
   if (!outcome.ok()) return notDone("search refresh", outcome);
   const SearchValueType type = session.valueType();
   json values = json::object();
@@ -423,5 +421,5 @@ RunOutcome runCandidateRefresh(const ConsoleRunSetting& setting, const std::stri
         {"current", candidateNumber(value, type)}, {"hex", hexDigits(value, type.bytes * 2)}};
     return true;
   });
-  return doneRun({{"values", values}, {"blocksRead", blocks.count()}});
+  return doneRun({{"values", values}, {"blocksRead", session.blocksHoldingCandidates()}});
 }
