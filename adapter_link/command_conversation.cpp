@@ -6,17 +6,14 @@
 
 namespace {
 
-std::int32_t runCommand(const ReadCommand& command) {
-  return readBlock(command.bytes, command.length, command.address);
+std::int32_t runCommand(const BlockCommand& command) {
+  return command.writes() ? writeBlock(command.from, command.length, command.address)
+                          : readBlock(command.into, command.length, command.address);
 }
 
-std::int32_t runCommand(const WriteCommand& command) {
-  return writeBlock(command.bytes, command.length, command.address);
-}
+}  // namespace
 
-template <typename Command>
-StatusCode converse(std::span<const Command> commands, StatusCode attemptsFailed,
-                    std::size_t& failedCommand) {
+StatusCode holdConversation(std::span<const BlockCommand> commands, std::size_t& failedCommand) {
   failedCommand = 0;
   if (syncAdapter() != 0) return kStatusNoResponse;
   for (std::size_t index = 0; index < commands.size(); ++index) {
@@ -25,17 +22,9 @@ StatusCode converse(std::span<const Command> commands, StatusCode attemptsFailed
     for (int attempt = 0; attempt < kBlockCommandAttempts && !transferred; ++attempt) {
       transferred = runCommand(commands[index]) == 0;
     }
-    if (!transferred) return attemptsFailed;
+    if (!transferred) {
+      return commands[index].writes() ? kStatusWriteSumError : kStatusReadSumError;
+    }
   }
   return endCommandMode();
-}
-
-}  // namespace
-
-StatusCode readInConversation(std::span<const ReadCommand> commands, std::size_t& failedCommand) {
-  return converse(commands, kStatusReadSumError, failedCommand);
-}
-
-StatusCode writeInConversation(std::span<const WriteCommand> commands, std::size_t& failedCommand) {
-  return converse(commands, kStatusWriteSumError, failedCommand);
 }

@@ -12,12 +12,8 @@ StatusCode fail(PassFailureHandler onFailure, StatusCode code) {
   return code;
 }
 
-template <typename Command>
-using Conversation = StatusCode (*)(std::span<const Command> commands, std::size_t& failed);
-
-template <typename Command>
-StatusCode transferDirtyBlocks(Conversation<Command> conversation, PassFailureHandler onFailure,
-                               const PassStop& stop, bool& stopped) {
+StatusCode transferDirtyBlocks(bool write, PassFailureHandler onFailure, const PassStop& stop,
+                               bool& stopped) {
   stopped = false;
   for (std::size_t block = 0; block < kBlockCount; ++block) {
     if (appState.dirtyBlockMap[block] == 0) continue;
@@ -25,11 +21,13 @@ StatusCode transferDirtyBlocks(Conversation<Command> conversation, PassFailureHa
       stopped = true;
       return kStatusOk;
     }
-    const Command command{static_cast<std::uint32_t>(kConsoleMemoryBase + block * kBlockSize),
-                          appState.memoryImage + block * kBlockSize,
-                          static_cast<std::uint32_t>(kBlockSize)};
+    const auto address = static_cast<std::uint32_t>(kConsoleMemoryBase + block * kBlockSize);
+    std::uint8_t* slice = appState.memoryImage + block * kBlockSize;
+    const auto length = static_cast<std::uint32_t>(kBlockSize);
+    const BlockCommand command = write ? BlockCommand::write(address, slice, length)
+                                       : BlockCommand::read(address, slice, length);
     std::size_t failed = 0;
-    const StatusCode status = conversation({&command, 1}, failed);
+    const StatusCode status = holdConversation({&command, 1}, failed);
     if (status != kStatusOk) return fail(onFailure, status);
   }
   return kStatusOk;
@@ -49,10 +47,10 @@ StatusCode writeDirtyBlocks(PassFailureHandler onFailure) {
 
 StatusCode readDirtyBlocks(PassFailureHandler onFailure, const PassStop& stop, bool& stopped) {
   selectPort(appState.portBase & 0xFFFFu);
-  return transferDirtyBlocks<ReadCommand>(readInConversation, onFailure, stop, stopped);
+  return transferDirtyBlocks(false, onFailure, stop, stopped);
 }
 
 StatusCode writeDirtyBlocks(PassFailureHandler onFailure, const PassStop& stop, bool& stopped) {
   // The port chosen by this CODE SET's read pass is still selected.
-  return transferDirtyBlocks<WriteCommand>(writeInConversation, onFailure, stop, stopped);
+  return transferDirtyBlocks(true, onFailure, stop, stopped);
 }

@@ -3,7 +3,8 @@
 // comparison, the candidate bits and the undo record), and `search new eq VALUE`'s first scan
 // with its test. Argument: the value size in bytes. The comparison runs beside a plain SSE2
 // loop that makes the same bits. Then one period of a watch list over three blocks on the
-// virtual adapter, its software time set against the time a real port takes.
+// virtual adapter, its software time set against the time a real port takes, and the register
+// accesses of a period and of a search step in spans beside those in whole blocks.
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
@@ -16,6 +17,8 @@
 #include "adapter_sim/virtual_adapter.h"
 #include "benchmarks/paired_timing.h"
 #include "console_access/console_session.h"
+#include "console_access/search_steps.h"
+#include "console_access/span_access.h"
 #include "console_access/watch_period.h"
 #include "memory_tools/search_session.h"
 
@@ -172,7 +175,8 @@ void BM_FirstScanEqual(benchmark::State& state) {
   perMiB(state);
 }
 
-// An access of a real port takes some 2 us: the 8,414 of a three-block period about 17 ms.
+// An access of a real port takes some 2 us: the 716 of a three-entry period about 1.4 ms (the
+// 8,414 of the same period in whole blocks about 17 ms).
 constexpr double kPortSecondsPerAccess = 2e-6;
 
 // Lives, hit points and a score in three blocks, lives and hit points frozen, each period one
@@ -208,10 +212,58 @@ void BM_WatchListPeriod(benchmark::State& state) {
                           static_cast<double>(state.iterations());
   state.counters["accesses_per_period"] = accesses;
   state.counters["port_ms_per_period"] = accesses * kPortSecondsPerAccess * 1e3;
+  // The same period in whole blocks, once, after the timed ones.
+  session.setWholeBlocks(true);
+  if (pulledBack) adapter.memory()[0x1F1234] = 2;
+  const std::uint64_t wholeBefore = adapter.portAccesses();
+  runPeriod();
+  const auto wholeBlocks = static_cast<double>(adapter.portAccesses() - wholeBefore);
+  state.counters["accesses"] = accesses;
+  state.counters["accesses_whole_blocks"] = wholeBlocks;
+  state.counters["ratio"] = wholeBlocks / accesses;
+}
+
+// A `search next` step on the virtual adapter with N one-byte candidates 0x400 bytes apart
+// (the argument), as the console layer reads them: the step's software time, and its register
+// accesses beside those of the same step in whole blocks.
+void BM_SearchNextOnTheWire(benchmark::State& state) {
+  const auto candidates = static_cast<std::uint32_t>(state.range(0));
+  const auto accessesOfStep = [&](bool wholeBlocks, bool timed) {
+    auto device = std::make_unique<VirtualAdapter>(0x378);
+    VirtualAdapter& adapter = *device;
+    for (std::uint32_t i = 0; i < candidates; ++i) adapter.memory()[i * 0x400] = 7;
+    ConsoleSession session;
+    session.openOn(std::move(device), "378");
+    SearchSteps steps;
+    SearchStepResult result;
+    steps.start(session, quietConsoleEvents(), {1, false}, {0, kMemoryImageSize},
+                SearchCondition{SearchTest::Equal, 7});
+    session.setWholeBlocks(wholeBlocks);
+    const std::uint64_t before = adapter.portAccesses();
+    if (!timed) {
+      steps.next(session, quietConsoleEvents(), {SearchTest::Unchanged, 0},
+                 SearchBaseline::Previous, result);
+      return adapter.portAccesses() - before;
+    }
+    std::uint64_t stepsRun = 0;
+    for (auto _ : state) {
+      steps.next(session, quietConsoleEvents(), {SearchTest::Unchanged, 0},
+                 SearchBaseline::Previous, result);
+      ++stepsRun;
+    }
+    return (adapter.portAccesses() - before) / (stepsRun == 0 ? 1 : stepsRun);
+  };
+  const auto accesses = static_cast<double>(accessesOfStep(false, true));
+  // The same step in whole blocks, once, after the timed ones.
+  const auto wholeBlocks = static_cast<double>(accessesOfStep(true, false));
+  state.counters["accesses"] = accesses;
+  state.counters["accesses_whole_blocks"] = wholeBlocks;
+  state.counters["ratio"] = wholeBlocks / accesses;
 }
 
 }  // namespace
 
+BENCHMARK(BM_SearchNextOnTheWire)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstScanEqual)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WatchListPeriod)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompareAllBlocks)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "memory_tools/search_session_file.h"
-#include "web/candidate_pages.h"
+#include "web/parts/candidate_pages.h"
 #include "web/workbench.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // --size and an aligned ADDRESS, for peek and poke.
 #include "cli/access_arguments.h"
 
-#include "cli/argument_values.h"
+#include "memory_tools/console_values.h"
 
 bool readAccessAddress(const char* command, const ReadArguments& arguments, const char* addressText,
                        unsigned& bits, std::uint32_t& address, std::string& error) {

@@ -2,6 +2,7 @@
 // the words typed so far.
 #include "cli/bash_completion.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,20 +62,23 @@ std::string simFaultWords() {
   return words;
 }
 
-// What the value of an option completes to: "8|16|32" to its words, --sim-fault to the fault
-// names, a file to file names, anything else (a number, an address) to nothing.
+// What the value of an option completes to: "8|16|32" and "nop" to their words, --sim-fault to the
+// fault names, a file to file names, anything else (a number, an address) to nothing.
 std::string valueCompletion(const OptionSpec& option) {
   if (option.longName != nullptr && std::string(option.longName) == "sim-fault") {
     return "words '" + simFaultWords() + "'";
   }
   std::string name = option.valueName;
-  if (name.find('|') != std::string::npos) {
+  // "8|16|32", or one word in lower case ("nop"): the words themselves.
+  const bool oneWord =
+      std::all_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  if (name.find('|') != std::string::npos || oneWord) {
     for (char& c : name) {
       if (c == '|') c = ' ';
     }
     return "words '" + name + "'";
   }
-  for (const char* fileName : {"FILE", "RAMFILE", "BACKUP", "OUT"}) {
+  for (const char* fileName : {"FILE", "RAMFILE", "BACKUP", "OUT", "FILE[@ADDRESS]"}) {
     if (name == fileName) return "files";
   }
   return "none";

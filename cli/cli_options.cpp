@@ -11,7 +11,7 @@
 #include "common/app_state.h"
 #include "common/default_port.h"
 #include "common/number_text.h"
-#include "platform/port_names.h"
+#include "console_access/port_text.h"
 
 namespace {
 
@@ -129,23 +129,6 @@ std::string indentedSummary(const char* summary, std::size_t column) {
   return text;
 }
 
-// A port as --port takes it (hex, or on Linux a port's device) into portText; false with a
-// message that begins with `source` ("--port", "ZEKUCODE_PORT").
-bool readPortText(const char* source, const char* value, std::string& portText,
-                  std::string& error) {
-  std::string portError;
-  if (!platformPortText(value, portText, portError)) {
-    error = std::string(source) + ": " + portError;
-    return false;
-  }
-  if (!isPortText(portText.c_str())) {
-    error = std::string(source) + ": '" + value +
-            "' is not a hexadecimal port address or a port's device";
-    return false;
-  }
-  return true;
-}
-
 bool readGlobalOptions(const ReadArguments& read, CommandLine& line, std::string& error) {
   GlobalOptions& options = line.options;
   for (const ReadOption& option : read.options) {
@@ -252,15 +235,6 @@ std::span<const OptionSpec> globalOptionSpecs() {
 
 std::span<const OptionSpec> everyCommandOptionSpecs() {
   return kEveryCommandsOptions;
-}
-
-bool isPortText(const char* text) {
-  // The port field keeps 255 characters; what lies beyond them is never read.
-  char field[kPortTextSize] = {};
-  std::strncpy(field, text, kPortTextSize - 1);
-  const char* end = nullptr;
-  readNumberText(field, 16, &end);
-  return end != field;
 }
 
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {

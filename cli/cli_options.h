@@ -20,10 +20,6 @@ struct CommandLine {
 // follow the usage text.
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error);
 
-// A text the port field reads a number from: readNumberText base 16 finds at least one digit
-// in its first 255 characters ("12zz" does, "zz" and "" do not).
-bool isPortText(const char* text);
-
 // The options before the command, and those every command takes besides its own (-v, -q,
 // --help).
 std::span<const OptionSpec> globalOptionSpecs();

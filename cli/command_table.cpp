@@ -22,14 +22,17 @@ extern const CliCommand kSearchCommand;
 extern const CliCommand kImportCommand;
 extern const CliCommand kExportCommand;
 extern const CliCommand kWebCommand;
+extern const CliCommand kDisasmCommand;
+extern const CliCommand kXrefCommand;
+extern const CliCommand kPatchCommand;
 
 namespace {
 
 const CliCommand* const kCommands[] = {
-    &kParseCommand,  &kSetCommand,     &kCheckCommand,  &kDumpCommand,
-    &kPortsCommand,  &kPeekCommand,    &kPokeCommand,   &kUploadCommand,
-    &kWatchCommand,  &kRestoreCommand, &kLintCommand,   &kConvertCommand,
-    &kSearchCommand, &kImportCommand,  &kExportCommand, &kWebCommand,
+    &kParseCommand, &kSetCommand,     &kCheckCommand,  &kDumpCommand,   &kPortsCommand,
+    &kPeekCommand,  &kPokeCommand,    &kUploadCommand, &kWatchCommand,  &kRestoreCommand,
+    &kLintCommand,  &kConvertCommand, &kSearchCommand, &kImportCommand, &kExportCommand,
+    &kWebCommand,   &kDisasmCommand,  &kXrefCommand,   &kPatchCommand,
 };
 
 }  // namespace

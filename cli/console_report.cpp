@@ -2,7 +2,6 @@
 // outcomes.
 #include "cli/console_report.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "cli/cli_messages.h"
 #include "common/app_state.h"
+#include "console_access/outcome_messages.h"
 
 namespace {
 
@@ -26,33 +26,10 @@ std::string leftOutCount(std::uint32_t count) {
   return text;
 }
 
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* format, ...) {
-  char text[512];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  return text;
-}
-
-// Before the status text of a failed pass or check: the port's own reason, when the port
-// could not be used, since that is why the adapter did not answer.
-void sayPortReason(const ConsoleOutcome& outcome, std::vector<std::string>& messages) {
-  if (outcome.portReason.empty()) return;
-  messages.push_back(formatted("port %04X: %s", static_cast<unsigned>(appState.portBase & 0xFFFF),
-                               outcome.portReason.c_str()));
-}
-
-// After a failed pass or check: kExitIoError for a port that could not be used, or the exit
-// status of the adapter's failure.
-int failureExitStatus(const ConsoleOutcome& outcome, std::vector<std::string>& messages) {
-  const unsigned port = static_cast<unsigned>(appState.portBase & 0xFFFF);
+// The exit status of an outcome that is not Ok: kExitIoError for a port that could not be
+// used, or the exit status of the adapter's failure.
+int failureExitStatus(const ConsoleOutcome& outcome) {
   if (!outcome.portReason.empty()) return kExitIoError;
-  if (port == 0) {
-    messages.push_back(
-        formatted("the port text '%s' reads as port 0, which selects no port", appState.portText));
-  }
   return exitStatusFor(outcome.status);
 }
 
@@ -78,32 +55,16 @@ void ProgressLine::passEnded(bool complete) {
   progress_.endPass(complete);
 }
 
-int outcomeMessages(const char* command, const ConsoleOutcome& outcome,
-                    std::vector<std::string>& messages) {
+int outcomeExitStatus(const ConsoleOutcome& outcome) {
   switch (outcome.result) {
     case ConsoleResult::Ok:
       return kExitOk;
     case ConsoleResult::Busy:
-      messages.push_back(formatted("%s: %s", command, outcome.portReason.c_str()));
       return kExitLockTimeout;
     case ConsoleResult::PassFailed:
-      sayPortReason(outcome, messages);
-      if (const char* text = statusText(outcome.status)) {
-        messages.push_back(formatted("%s: %s pass, block %08X: %s", command, outcome.pass,
-                                     static_cast<unsigned>(outcome.blockAddress), text));
-      }
-      return failureExitStatus(outcome, messages);
     case ConsoleResult::CheckFailed:
-      sayPortReason(outcome, messages);
-      messages.push_back(formatted("%s: port %04X: %s", command,
-                                   static_cast<unsigned>(appState.portBase & 0xFFFF),
-                                   statusText(outcome.status)));
-      return failureExitStatus(outcome, messages);
+      return failureExitStatus(outcome);
     case ConsoleResult::VerifyMismatch:
-      messages.push_back(formatted("%s: verify failed at %08X: wrote %02X, read back %02X", command,
-                                   static_cast<unsigned>(outcome.mismatchAddress),
-                                   static_cast<unsigned>(outcome.wrote),
-                                   static_cast<unsigned>(outcome.readBack)));
       return kExitVerifyFailed;
     case ConsoleResult::Stopped:
       break;
@@ -113,10 +74,8 @@ int outcomeMessages(const char* command, const ConsoleOutcome& outcome,
 }
 
 int reportOutcome(const char* command, const ConsoleOutcome& outcome) {
-  std::vector<std::string> messages;
-  const int status = outcomeMessages(command, outcome, messages);
-  for (const std::string& text : messages) message("%s", text.c_str());
-  return status;
+  for (const std::string& text : outcomeMessages(command, outcome)) message("%s", text.c_str());
+  return outcomeExitStatus(outcome);
 }
 
 void reportLeftOut(const char* command, const ParseReport& report) {

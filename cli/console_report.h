@@ -31,17 +31,12 @@ class ProgressLine : public ConsoleEvents {
   Progress progress_;
 };
 
-// The exit status of a run's outcome, after its messages: the port's own reason first if it
-// has one ("COMMAND: port PPPP: REASON"; a port that could not be claimed is a device error,
-// kExitIoError, not a silent adapter), then a failed pass as "COMMAND: NAME pass, block
-// ADDRESS: STATUS TEXT" or a failed check as "COMMAND: port PPPP: STATUS TEXT"; a busy adapter as
-// "COMMAND: REASON" (kExitLockTimeout); a byte that did not take as "COMMAND: verify failed at
-// ADDRESS: wrote XX, read back YY" (kExitVerifyFailed). kExitOk for an outcome that is Ok.
+// Says the outcome's messages (outcomeMessages) on stderr and returns its exit status.
 int reportOutcome(const char* command, const ConsoleOutcome& outcome);
-// The same messages, in order and without the program's name, for a front end that shows them
-// itself (the workbench); the same exit status.
-int outcomeMessages(const char* command, const ConsoleOutcome& outcome,
-                    std::vector<std::string>& messages);
+// The exit status of an outcome: kExitOk when it is Ok; a busy adapter kExitLockTimeout; a port
+// that could not be claimed a device error, kExitIoError, not a silent adapter; a failed pass or
+// check the exit status of its status; a byte that did not take kExitVerifyFailed.
+int outcomeExitStatus(const ConsoleOutcome& outcome);
 
 // Says on stderr what the parse left out, if anything.
 void reportLeftOut(const char* command, const ParseReport& report);

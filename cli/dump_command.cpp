@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cli/adapter_session.h"
-#include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
@@ -14,21 +13,21 @@
 #include "common/number_text.h"
 #include "console_access/memory_access.h"
 #include "console_access/span_access.h"
+#include "memory_tools/console_values.h"
 #include "memory_tools/saved_file.h"
 
 namespace {
 
 struct DumpArguments {
-  ConsoleRange range;
+  MemoryRange range{};
   const char* output = nullptr;  // "-" is stdout
 };
 
 int runDump(const DumpArguments& dump, CommandContext& context) {
   ProgressLine progress;
   std::vector<std::uint8_t> bytes(dump.range.length);
-  const MemoryRange range{dump.range.address - kConsoleMemoryBase, dump.range.length};
   const ConsoleOutcome outcome = context.session->console.runHeld(
-      progress, [&](HeldRun& run) { return readRange(run, range, bytes); });
+      progress, [&](HeldRun& run) { return readRange(run, dump.range, bytes); });
   if (!outcome.ok()) {
     return reportOutcome("dump", outcome);
   }
@@ -43,10 +42,11 @@ int runDump(const DumpArguments& dump, CommandContext& context) {
   }
   if (context.options.verbose()) {
     const std::uint32_t commands =
-        planRead({{range.offset, range.length}}, context.session->console.wholeBlocks())
+        planRead({{dump.range.offset, dump.range.length}}, context.session->console.wholeBlocks())
             .commandCount();
     message("dump: %X bytes from %08X, %u read command%s, to %s",
-            static_cast<unsigned>(dump.range.length), static_cast<unsigned>(dump.range.address),
+            static_cast<unsigned>(dump.range.length),
+            static_cast<unsigned>(kConsoleMemoryBase + dump.range.offset),
             static_cast<unsigned>(commands), plural(commands), outputName(dump.output).c_str());
   }
   return kExitOk;

@@ -2,13 +2,14 @@
 // changed, written and read back.
 #include "cli/access_arguments.h"
 #include "cli/adapter_session.h"
-#include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
 #include "common/app_state.h"
 #include "common/little_endian.h"
 #include "console_access/memory_access.h"
+#include "memory_tools/console_values.h"
+#include "memory_tools/value_text.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool readPoke(const ReadArguments& arguments, CommandReading& reading, std::stri
   PokeArguments poke;
   if (!readAccessAddress("poke", arguments, arguments.operands[0], poke.bits, poke.address,
                          error) ||
-      !readAccessValue("poke: VALUE", arguments.operands[1], poke.bits, false, poke.value, error)) {
+      !readValueText("poke: VALUE", arguments.operands[1], poke.bits, false, poke.value, error)) {
     return false;
   }
   reading.run = [poke](CommandContext& context) { return runPoke(poke, context); };

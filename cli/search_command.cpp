@@ -1,37 +1,18 @@
 // search new|next|list|undo: finding the address of a value in console memory by scanning it
 // again and again, over the same block read pass as CODE SET. The session lives in a file so
-// that each scan is one run of the program, taken while the game is paused.
-#include <cerrno>
-#include <cstdio>
+// that each scan is one run of the program, taken while the game is paused. This is the
+// reading of the command line, per action; the steps and the lists are beside it.
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
-#include "adapter_link/port_device.h"
-#include "cheat_lists/cheat_name_line.h"
-#include "cli/adapter_session.h"
 #include "cli/argument_reader.h"
-#include "cli/argument_values.h"
 #include "cli/cli_command.h"
-#include "cli/cli_messages.h"
-#include "cli/console_report.h"
-#include "cli/search_files.h"
+#include "cli/search_arguments.h"
 #include "cli/standard_streams.h"
-#include "common/app_state.h"
 #include "common/number_text.h"
-#include "console_access/search_steps.h"
-#include "memory_tools/search_listing.h"
-#include "memory_tools/session_file_lock.h"
-#include "memory_tools/watch_list.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "memory_tools/console_values.h"
+#include "memory_tools/value_text.h"
 
 namespace {
 
@@ -64,8 +45,6 @@ const OptionSpec kSearchOptions[] = {
     {"session", '\0', "FILE", kSession, "the session file (default zekucode.search)"},
 };
 
-enum class SearchAction { New, Next, List, Undo };
-
 struct ActionName {
   const char* name;
   SearchAction action;
@@ -84,257 +63,6 @@ constexpr ActionName kActions[] = {
      bit(kLimit) | bit(kCodes) | bit(kWatch) | bit(kValue) | bit(kName) | bit(kSession)},
     {"undo", SearchAction::Undo, bit(kSession)},
 };
-
-struct SearchArguments {
-  SearchAction action = SearchAction::List;
-  const char* sessionPath = "zekucode.search";
-  // new
-  SearchValueType type{};
-  std::uint32_t rangeOffset = 0;  // console address - 0x80000000
-  std::uint32_t rangeLength = kMemoryImageSize;
-  // new (a first test, when testGiven) and next; next reads the VALUE once the session gives
-  // its size and signedness
-  bool testGiven = false;
-  SearchTest test = SearchTest::Changed;
-  const char* valueText = nullptr;
-  SearchBaseline baseline = SearchBaseline::Previous;
-  // list
-  std::uint32_t limit = 100;
-  enum class ListForm { Lines, Codes, WatchEntries } form = ListForm::Lines;
-  const char* listValueText = nullptr;  // --value, read once the session gives the type
-  const char* name = nullptr;
-};
-
-// The session to this process from its load to its save, so that another step on it waits and
-// then takes this one's result. kExitOk when held or when there is no session file to hold;
-// `failed` is the status for a file that cannot be opened.
-int holdSession(const char* command, const char* path, SessionFileLock& lock, int failed) {
-  std::string error;
-  switch (lock.hold(path, kExclusiveUseWaitMilliseconds, error)) {
-    case SessionFileLock::Hold::Held:
-    case SessionFileLock::Hold::Nothing:
-      return kExitOk;
-    case SessionFileLock::Hold::Busy:
-      message("%s: another process is using the session %s (waited %s for it)", command, path,
-              waitText(kExclusiveUseWaitMilliseconds).c_str());
-      return kExitLockTimeout;
-    case SessionFileLock::Hold::Failed:
-      break;
-  }
-  message("%s: %s%s", command, error.c_str(),
-          failed == kExitCannotCreate ? "; it is left as it is" : "");
-  return failed;
-}
-
-// The usage of a TEST for the messages.
-constexpr const char* kTestsUsage =
-    "eq ne lt le gt ge VALUE; changed unchanged inc dec; inc-by dec-by VALUE";
-
-bool stdoutIsTerminal() {
-#ifdef _WIN32
-  return _isatty(_fileno(stdout)) != 0;
-#else
-  return isatty(fileno(stdout)) != 0;
-#endif
-}
-
-// A test with its VALUE read for the type; false with the message.
-bool readCondition(const char* command, const SearchArguments& search, SearchValueType type,
-                   SearchCondition& condition) {
-  condition = {search.test, 0};
-  if (search.valueText == nullptr) return true;
-  std::string error;
-  if (!readAccessValue((std::string(command) + ": VALUE").c_str(), search.valueText, type.bytes * 8,
-                       type.isSigned, condition.value, error)) {
-    message("%s", error.c_str());
-    std::fprintf(stderr, "Try '%s search --help'.\n", kProgramName);
-    return false;
-  }
-  return true;
-}
-
-// Why a session file cannot be used, and the exit status that goes with it.
-int loadSession(const char* command, const char* path, SearchSteps& steps) {
-  std::string error;
-  switch (steps.load(path, error)) {
-    case SavedFileCheck::Ok:
-      return kExitOk;
-    case SavedFileCheck::CannotOpen:
-      message("%s: %s (a search begins with 'search new')", command, error.c_str());
-      return kExitNoInput;
-    case SavedFileCheck::NotOurs:
-      message("%s: %s is not a search session", command, path);
-      return kExitDataError;
-    case SavedFileCheck::OtherVersion:
-    case SavedFileCheck::Damaged:
-      break;
-  }
-  message("%s: %s", command, error.c_str());
-  return kExitDataError;
-}
-
-int saveSession(const char* command, const char* path, const SearchSteps& steps) {
-  std::string error;
-  if (!steps.save(path, error)) {
-    message("%s: %s", command, error.c_str());
-    return kExitCannotCreate;
-  }
-  return kExitOk;
-}
-
-int startSearch(const SearchArguments& search, CommandContext& context) {
-  SessionFileLock held;
-  const int holding = holdSession("search new", search.sessionPath, held, kExitCannotCreate);
-  if (holding != kExitOk) return holding;
-  std::string refusal;
-  const int replaceable = checkNewSessionTarget(search.sessionPath, refusal);
-  if (replaceable != kExitOk) {
-    message("%s", refusal.c_str());
-    return replaceable;
-  }
-  SearchSteps steps;
-
-  std::optional<SearchCondition> firstTest;
-  if (search.testGiven) {
-    SearchCondition condition;
-    if (!readCondition("search new", search, search.type, condition)) return kExitUsage;
-    firstTest = condition;
-  }
-  ProgressLine progress;
-  const ConsoleOutcome outcome = steps.start(context.session->console, progress, search.type,
-                                             {search.rangeOffset, search.rangeLength}, firstTest);
-  if (!outcome.ok()) return reportOutcome("search new", outcome);
-  const int saved = saveSession("search new", search.sessionPath, steps);
-  if (saved != kExitOk) return saved;
-  const auto count = static_cast<std::uint32_t>(steps.session().candidateCount());
-  if (firstTest && count == 0) {
-    message("search new: 0 candidates: no value passes %s %s; try another test or value",
-            searchTestName(search.test), search.valueText);
-  } else {
-    note("search new: %u candidate%s", static_cast<unsigned>(count), plural(count));
-  }
-  return kExitOk;
-}
-
-int takeNextStep(const SearchArguments& search, CommandContext& context) {
-  SessionFileLock held;
-  const int holding = holdSession("search next", search.sessionPath, held, kExitNoInput);
-  if (holding != kExitOk) return holding;
-  SearchSteps steps;
-  const int loaded = loadSession("search next", search.sessionPath, steps);
-  if (loaded != kExitOk) return loaded;
-  SearchCondition condition;
-  if (!readCondition("search next", search, steps.session().valueType(), condition)) {
-    return kExitUsage;
-  }
-
-  ProgressLine progress;
-  SearchStepResult result;
-  const ConsoleOutcome outcome =
-      steps.next(context.session->console, progress, condition, search.baseline, result);
-  if (!outcome.ok()) return reportOutcome("search next", outcome);
-  const int saved = saveSession("search next", search.sessionPath, steps);
-  if (saved != kExitOk) return saved;
-  const auto left = static_cast<std::uint32_t>(result.candidatesLeft);
-  const auto bytesRead = static_cast<std::uint32_t>(steps.lastBytesRead());
-  // The hint is no count: -q leaves it in.
-  if (left == 0) {
-    message("search next: 0 candidates left, %u byte%s read; 'search undo' takes the step back",
-            static_cast<unsigned>(bytesRead), plural(bytesRead));
-  } else {
-    note("search next: %u candidate%s left, %u byte%s read", static_cast<unsigned>(left),
-         plural(left), static_cast<unsigned>(bytesRead), plural(bytesRead));
-  }
-  return kExitOk;
-}
-
-int listCandidates(const SearchArguments& search) {
-  SearchSteps steps;
-  const int loaded = loadSession("search list", search.sessionPath, steps);
-  if (loaded != kExitOk) return loaded;
-  const SearchSession& session = steps.session();
-  const SearchValueType type = session.valueType();
-  using ListForm = SearchArguments::ListForm;
-  std::optional<std::uint32_t> listValue;
-  if (search.listValueText != nullptr) {
-    std::uint32_t value = 0;
-    std::string error;
-    if (!readAccessValue("search list: --value", search.listValueText, type.bytes * 8,
-                         type.isSigned, value, error)) {
-      message("%s", error.c_str());
-      std::fprintf(stderr, "Try '%s search --help'.\n", kProgramName);
-      return kExitUsage;
-    }
-    listValue = value;
-  }
-  // The code file's CR LF as they are, not widened again by the text mode.
-  if (search.form == ListForm::Codes) useBinaryMode(stdout);
-  if (search.form == ListForm::Lines && stdoutIsTerminal()) {
-    std::puts(searchListHeader(type).c_str());
-  }
-  if (search.form == ListForm::Codes && search.name != nullptr) {
-    std::fputs((cheatNameLine(search.name) + "\r\n").c_str(), stdout);
-  }
-  std::uint32_t shown = 0;
-  session.forEachCandidate([&](const SearchCandidate& candidate) {
-    if (shown == search.limit) return false;
-    ++shown;
-    switch (search.form) {
-      case ListForm::Codes:
-        // A code file as FILE READ reads it: CR LF after every line.
-        for (const std::string& code :
-             searchCodesFor(candidate.offset, listValue.value_or(candidate.last), type.bytes)) {
-          std::fputs(code.c_str(), stdout);
-          std::fputs("\r\n", stdout);
-        }
-        break;
-      case ListForm::WatchEntries: {
-        WatchEntry entry;
-        entry.address = kConsoleMemoryBase + candidate.offset;
-        entry.type = type;
-        if (search.name != nullptr) entry.name = search.name;
-        entry.frozenValue = listValue;
-        std::puts(watchListLine(entry).c_str());
-        break;
-      }
-      case ListForm::Lines:
-        std::puts(searchListLine(candidate, type).c_str());
-        break;
-    }
-    return true;
-  });
-  if (!flushStandardOutput("the candidates")) return kExitIoError;
-  const auto more = static_cast<std::uint32_t>(session.candidateCount() - shown);
-  if (more != 0) {
-    note("search list: %u more candidate%s (--limit)", static_cast<unsigned>(more), plural(more));
-  }
-  return kExitOk;
-}
-
-int undoStep(const SearchArguments& search) {
-  SessionFileLock lock;
-  const int holding = holdSession("search undo", search.sessionPath, lock, kExitNoInput);
-  if (holding != kExitOk) return holding;
-  SearchSteps steps;
-  const int loaded = loadSession("search undo", search.sessionPath, steps);
-  if (loaded != kExitOk) return loaded;
-  if (!steps.undo()) {
-    if (steps.session().stepsTaken() == 0) {
-      message("search undo: nothing to undo since 'search new'");
-    } else {
-      message("search undo: nothing to undo: only the last %u steps are kept",
-              static_cast<unsigned>(kSearchUndoDepth));
-    }
-    return kExitUsage;
-  }
-  const int saved = saveSession("search undo", search.sessionPath, steps);
-  if (saved != kExitOk) return saved;
-  const auto count = static_cast<std::uint32_t>(steps.session().candidateCount());
-  const auto held = static_cast<std::uint32_t>(steps.session().stepsHeld());
-  note("search undo: %u candidate%s, %u more step%s to undo", static_cast<unsigned>(count),
-       plural(count), static_cast<unsigned>(held), plural(held));
-  return kExitOk;
-}
 
 int runSearch(const SearchArguments& search, CommandContext& context) {
   switch (search.action) {
@@ -355,31 +83,25 @@ bool readStepOperands(const ReadArguments& arguments, bool vsGiven, SearchArgume
                       std::string& error) {
   const std::vector<const char*>& operands = arguments.operands;
   if (operands.size() < 2) {
-    error = std::string("search next: missing TEST (") + kTestsUsage + ")";
+    error = std::string("search next: missing TEST (") + kSearchTestsUsage + ")";
     return false;
   }
   const char* name = operands[1];
-  const std::optional<SearchTest> test = searchTestNamed(name);
-  if (!test) {
-    error = std::string("search next: unknown TEST '") + name + "' (" + kTestsUsage + ")";
-    return false;
-  }
-  const bool takesValue = searchTestTakesValue(*test);
-  if (!takesValue && operands.size() == 3) {
-    error = std::string("search next: ") + name + " takes no VALUE";
-    return false;
-  }
+  SearchTest test{};
+  if (!readSearchTest("search next", name, test, error)) return false;
+  const bool takesValue = searchTestTakesValue(test);
+  if (operands.size() == 3 && !checkStepValue("search next", test, true, error)) return false;
   const std::string needsValue = std::string(name) + " needs a VALUE";
   if (!expectOperands("search next", arguments, takesValue ? 3 : 2, needsValue.c_str(), error)) {
     return false;
   }
-  if (vsGiven && !searchTestComparesScans(*test)) {
+  if (vsGiven && !searchTestComparesScans(test)) {
     error =
         std::string("search next: --vs does not apply to ") + name + ", which compares with VALUE";
     return false;
   }
   search.testGiven = true;
-  search.test = *test;
+  search.test = test;
   search.valueText = takesValue ? operands[2] : nullptr;
   return true;
 }
@@ -392,15 +114,7 @@ bool readFirstTest(std::vector<const char*>& operands, SearchArguments& search,
   for (std::size_t at = 1; at < operands.size(); ++at) {
     const std::optional<SearchTest> test = searchTestNamed(operands[at]);
     if (!test) continue;
-    if (searchTestComparesScans(*test)) {
-      error = std::string("search new: ") + operands[at] +
-              " compares with an earlier scan, and there is none yet (eq ne lt le gt ge VALUE)";
-      return false;
-    }
-    if (at + 1 == operands.size()) {
-      error = std::string("search new: ") + operands[at] + " needs a VALUE";
-      return false;
-    }
+    if (!checkFirstTest("search new", *test, at + 1 < operands.size(), error)) return false;
     search.testGiven = true;
     search.test = *test;
     search.valueText = operands[at + 1];
@@ -409,6 +123,41 @@ bool readFirstTest(std::vector<const char*>& operands, SearchArguments& search,
     return true;
   }
   return true;
+}
+
+// "new [TEST VALUE]" and the LENGTH of --range: the first test, the range, and the first test's
+// VALUE known to fit before anything is read.
+bool readNewOperands(const ReadArguments& arguments, const char* rangeAddress,
+                     SearchArguments& search, std::string& error) {
+  ReadArguments rest = arguments;
+  if (!readFirstTest(rest.operands, search, error) ||
+      !expectOperands("search new", rest, rangeAddress != nullptr ? 2 : 1,
+                      "--range needs ADDRESS and LENGTH", error)) {
+    return false;
+  }
+  if (rangeAddress != nullptr) {
+    MemoryRange range{};
+    if (!readConsoleRange("search new: --range", rangeAddress, rest.operands[1], range, error)) {
+      return false;
+    }
+    search.rangeOffset = range.offset;
+    search.rangeLength = range.length;
+  }
+  std::uint32_t firstValue = 0;
+  return !search.testGiven ||
+         readValueText("search new: VALUE", search.valueText, search.type.bytes * 8,
+                       search.type.isSigned, firstValue, error);
+}
+
+// "list" and "undo" take no operand; list's --value and --name shape its codes or entries.
+bool readListOrUndoOperands(const ReadArguments& arguments, const char* command,
+                            const SearchArguments& search, std::string& error) {
+  if ((search.listValueText != nullptr || search.name != nullptr) &&
+      search.form == SearchArguments::ListForm::Lines) {
+    error = "search list: --value and --name go with --codes or --watch";
+    return false;
+  }
+  return expectOperands(command, arguments, 1, "--range needs ADDRESS and LENGTH", error);
 }
 
 bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
@@ -496,35 +245,12 @@ bool readSearch(const ReadArguments& arguments, CommandReading& reading, std::st
         break;
     }
   }
-  if ((search.listValueText != nullptr || search.name != nullptr) &&
-      search.form == SearchArguments::ListForm::Lines) {
-    error = "search list: --value and --name go with --codes or --watch";
-    return false;
-  }
-
-  ReadArguments rest = arguments;
-  if (search.action == SearchAction::Next) {
-    if (!readStepOperands(arguments, vsGiven, search, error)) return false;
-  } else if ((search.action == SearchAction::New && !readFirstTest(rest.operands, search, error)) ||
-             !expectOperands(command.c_str(), rest, rangeAddress != nullptr ? 2 : 1,
-                             "--range needs ADDRESS and LENGTH", error)) {
-    return false;
-  }
-  if (rangeAddress != nullptr) {
-    ConsoleRange range;
-    if (!readConsoleRange("search new: --range", rangeAddress, rest.operands[1], range, error)) {
-      return false;
-    }
-    search.rangeOffset = range.address - kConsoleMemoryBase;
-    search.rangeLength = range.length;
-  }
-  // A first test's VALUE is known to fit before anything is read.
-  std::uint32_t firstValue = 0;
-  if (search.action == SearchAction::New && search.testGiven &&
-      !readAccessValue("search new: VALUE", search.valueText, search.type.bytes * 8,
-                       search.type.isSigned, firstValue, error)) {
-    return false;
-  }
+  const bool read = search.action == SearchAction::New
+                        ? readNewOperands(arguments, rangeAddress, search, error)
+                    : search.action == SearchAction::Next
+                        ? readStepOperands(arguments, vsGiven, search, error)
+                        : readListOrUndoOperands(arguments, command.c_str(), search, error);
+  if (!read) return false;
   // Only new and next read console memory; list and undo leave the adapter alone.
   reading.usesAdapter = search.action == SearchAction::New || search.action == SearchAction::Next;
   if (reading.usesAdapter) reading.outputs.push_back({"the search session", search.sessionPath});
@@ -558,31 +284,3 @@ extern const CliCommand kSearchCommand = {
     .read = readSearch,
     .operandWords = searchOperandWords,
 };
-
-int checkNewSessionTarget(const char* path, std::string& refusal) {
-  // A new search replaces a session of ours, whatever state it is in, but no other file: not
-  // one it cannot read either, since it cannot tell what that holds.
-  std::error_code code;
-  const std::filesystem::file_type type = std::filesystem::status(path, code).type();
-  if (type == std::filesystem::file_type::not_found) return kExitOk;
-  if (type != std::filesystem::file_type::regular) {
-    refusal = std::string("search new: ") + path + " is not a regular file; it is left as it is";
-    return kExitCannotCreate;
-  }
-  SearchSteps steps;
-  std::string error;
-  switch (steps.load(path, error)) {
-    case SavedFileCheck::NotOurs:
-      refusal =
-          std::string("search new: ") + path + " is not a search session; it is left as it is";
-      return kExitDataError;
-    case SavedFileCheck::CannotOpen:
-      refusal = "search new: " + error + "; it is left as it is";
-      return kExitCannotCreate;
-    case SavedFileCheck::Ok:
-    case SavedFileCheck::OtherVersion:
-    case SavedFileCheck::Damaged:
-      break;
-  }
-  return kExitOk;
-}

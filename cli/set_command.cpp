@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli/adapter_session.h"
-#include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/code_file.h"
@@ -21,6 +20,7 @@
 #include "common/number_text.h"
 #include "console_access/code_set_run.h"
 #include "console_access/exact_code_set.h"
+#include "memory_tools/console_values.h"
 #include "memory_tools/memory_backup.h"
 
 namespace {
@@ -192,7 +192,8 @@ int runSet(const SetArguments& set, CommandContext& context) {
 bool readSet(const ReadArguments& arguments, CommandReading& reading, std::string& error) {
   SetArguments set;
   for (const ReadOption& option : arguments.options) {
-    if (option.id == kEvery && !readEveryPeriod(option.value, set.everyMilliseconds, error)) {
+    if (option.id == kEvery &&
+        !readEveryPeriod("--every", option.value, set.everyMilliseconds, error)) {
       return false;
     }
     if (option.id == kExact) set.exact = true;

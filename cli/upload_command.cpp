@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/adapter_session.h"
-#include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
@@ -12,6 +11,7 @@
 #include "common/app_state.h"
 #include "common/number_text.h"
 #include "console_access/memory_access.h"
+#include "memory_tools/console_values.h"
 #include "memory_tools/saved_file.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "cli/adapter_session.h"
-#include "cli/argument_values.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
 #include "cli/console_report.h"
@@ -18,16 +17,13 @@
 #include "cli/repeated_runs.h"
 #include "cli/standard_streams.h"
 #include "cli/stop_request.h"
+#include "cli/watch_list_file.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
 #include "console_access/memory_access.h"
 #include "console_access/watch_period.h"
+#include "memory_tools/console_values.h"
 #include "memory_tools/watch_list.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace {
 
@@ -38,67 +34,12 @@ const OptionSpec kWatchOptions[] = {
     {"list", '\0', "FILE", kList, "the entries of a watch list instead of a range"},
 };
 
-// A watch list bigger than this is no list a person wrote.
-constexpr std::size_t kLongestWatchList = 1 << 20;
-
 struct WatchArguments {
-  ConsoleRange range;
+  MemoryRange range{};
   std::vector<WatchEntry> entries;  // --list
   bool listed = false;
   std::uint32_t everyMilliseconds = 1000;
 };
-
-// The file's text, or nullopt after a message with the exit status to end with.
-std::optional<std::string> readWatchListText(const char* path, int& status) {
-  const bool fromStdin = isStandardStream(path);
-  std::FILE* file = fromStdin ? stdin : std::fopen(path, "rb");
-  if (file == nullptr) {
-    message("watch: cannot read watch list %s: %s", path, std::strerror(errno));
-    status = kExitNoInput;
-    return std::nullopt;
-  }
-#ifdef _WIN32
-  if (fromStdin) _setmode(_fileno(stdin), _O_BINARY);
-#endif
-  std::string text(kLongestWatchList + 1, '\0');
-  const std::size_t length = std::fread(text.data(), 1, text.size(), file);
-  const bool failed = std::ferror(file) != 0;
-  const int readError = errno;
-  if (!fromStdin) std::fclose(file);
-  if (failed) {
-    message("watch: cannot read watch list %s: %s", path, std::strerror(readError));
-    status = kExitNoInput;
-    return std::nullopt;
-  }
-  if (length > kLongestWatchList) {
-    message("watch: %s is longer than %u bytes, too long for a watch list", path,
-            static_cast<unsigned>(kLongestWatchList));
-    status = kExitDataError;
-    return std::nullopt;
-  }
-  text.resize(length);
-  return text;
-}
-
-// The list's entries; nullopt after a message naming the file and the bad line.
-std::optional<std::vector<WatchEntry>> loadWatchList(const char* path, int& status) {
-  const std::optional<std::string> text = readWatchListText(path, status);
-  if (!text) return std::nullopt;
-  const std::string shownPath = inputName(path);
-  WatchListProblem problem;
-  std::optional<std::vector<WatchEntry>> entries = readWatchList(*text, problem);
-  if (!entries) {
-    message("watch: %s:%u: %s", shownPath.c_str(), problem.line, problem.message.c_str());
-    status = kExitDataError;
-    return std::nullopt;
-  }
-  if (entries->empty()) {
-    message("watch: %s holds no entry (ADDRESS SIZE NAME, one a line)", shownPath.c_str());
-    status = kExitDataError;
-    return std::nullopt;
-  }
-  return entries;
-}
 
 // One row per entry: "Lives       801F1234     9 (0x09)  frozen, was 2", the names, the
 // decimal values and the hex values each in a column.
@@ -136,7 +77,7 @@ int runWatch(const WatchArguments& watch, CommandContext& context) {
   ProgressLine progress;
   ViewPrinter printer(stdout);
   std::vector<std::uint8_t> bytes(watch.listed ? kMemoryImageSize : watch.range.length);
-  const MemoryRange range{watch.range.address - kConsoleMemoryBase, watch.range.length};
+  const MemoryRange range = watch.range;
   const RepeatedRuns runs =
       repeatEvery(watch.everyMilliseconds, progress.progress(), [&](unsigned number, bool& end) {
         // Held for one period at a time: between them another program may use the adapter.
@@ -155,9 +96,9 @@ int runWatch(const WatchArguments& watch, CommandContext& context) {
                   static_cast<unsigned>(period.bytesWritten));
         }
         progress.progress().clear();
-        const bool printed = watch.listed
-                                 ? printer.printRows(watchListRows(watch.entries, period))
-                                 : printer.print(watch.range.address, bytes.data(), range.length);
+        const bool printed = watch.listed ? printer.printRows(watchListRows(watch.entries, period))
+                                          : printer.print(kConsoleMemoryBase + range.offset,
+                                                          bytes.data(), range.length);
         if (!printed) {
           // Nobody reads a view that cannot be written.
           message("watch: cannot write the view: %s", std::strerror(errno));
@@ -176,7 +117,8 @@ bool readWatch(const ReadArguments& arguments, CommandReading& reading, std::str
   WatchArguments watch;
   const char* listPath = nullptr;
   for (const ReadOption& option : arguments.options) {
-    if (option.id == kEvery && !readEveryPeriod(option.value, watch.everyMilliseconds, error)) {
+    if (option.id == kEvery &&
+        !readEveryPeriod("--every", option.value, watch.everyMilliseconds, error)) {
       return false;
     }
     if (option.id == kList) listPath = option.value;
@@ -188,7 +130,7 @@ bool readWatch(const ReadArguments& arguments, CommandReading& reading, std::str
     }
     // The list is read before the adapter is opened: a bad line sends nothing to it.
     int status = kExitOk;
-    std::optional<std::vector<WatchEntry>> entries = loadWatchList(listPath, status);
+    std::optional<std::vector<WatchEntry>> entries = loadWatchList("watch", listPath, status);
     if (!entries) {
       reading.usesAdapter = false;
       reading.run = [status](CommandContext&) { return status; };

@@ -12,6 +12,7 @@
 #include "web/browser_launch.h"
 #include "web/listen_address.h"
 #include "web/loopback_server.h"
+#include "web/request_guard.h"
 #include "web/session_token.h"
 #include "web/workbench.h"
 
@@ -49,8 +50,15 @@ int runWeb(const WebArguments& web, CommandContext& context) {
   setting.console = &context.session->console;
 
   std::unique_ptr<Workbench> workbench;
+  LaunchPage launchPage;
   LoopbackServer server(
       [&workbench](const HttpRequestView& request) { return workbench->handle(request); },
+      [&](const HttpRequestView& headers) {
+        HeaderVerdict verdict = screenHeaders(headers, setting.guard);
+        // The page has loaded: the file that led to it has done its work.
+        if (verdict.holdsToken) launchPage.remove();
+        return verdict;
+      },
       ServerLimits{});
   if (!server.listen(web.listen.host, web.listen.port, !web.listen.portGiven, error)) {
     message("web: %s", error.c_str());
@@ -71,7 +79,9 @@ int runWeb(const WebArguments& web, CommandContext& context) {
   std::printf("%s\n", url.c_str());
   std::fflush(stdout);
   message("web: the workbench answers at that address; Ctrl-C ends it");
-  if (web.openBrowser && !openInBrowser(url, error)) {
+  if (web.openBrowser &&
+      !(launchPage.write(url, error) && openInBrowser(launchPage.path(), error))) {
+    launchPage.remove();
     message("web: %s; open the address by hand", error.c_str());
   }
 
@@ -79,6 +89,7 @@ int runWeb(const WebArguments& web, CommandContext& context) {
   }
   // No new request is taken; a run that is going stops between block conversations.
   server.stop();
+  launchPage.remove();
   workbench->stop();
   message("web: stopped by %s", stopSignalName());
   return kExitOk;

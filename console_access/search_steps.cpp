@@ -8,9 +8,6 @@
 #include "console_access/span_access.h"
 #include "memory_tools/search_session_file.h"
 
-namespace {
-
-// The bytes of the candidates still standing.
 SpanSet candidateSpans(const SearchSession& session) {
   SpanSet spans;
   const std::uint32_t bytes = session.valueType().bytes;
@@ -25,6 +22,8 @@ SpanSet candidateSpans(const SearchSession& session) {
   }
   return spans;
 }
+
+namespace {
 
 ConsoleOutcome readIntoImage(ConsoleSession& console, ConsoleEvents& events, const SpanSet& spans) {
   return console.runHeld(events, [&](HeldRun& run) {

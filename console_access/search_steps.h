@@ -8,9 +8,13 @@
 #include <string>
 
 #include "console_access/console_session.h"
+#include "console_access/span_access.h"
 #include "memory_tools/block_range.h"
 #include "memory_tools/saved_file.h"
 #include "memory_tools/search_session.h"
+
+// The bytes of the candidates still standing, what a step reads.
+SpanSet candidateSpans(const SearchSession& session);
 
 class SearchSteps {
  public:

@@ -92,16 +92,39 @@ struct PassOptions {
   bool stoppable;
 };
 
-// Runs the read plan into `scratch` by conversation; after each conversation `arrived` gets
-// its commands and the bytes they brought.
+// The first byte of `spans` inside `command` that `bytes` (the command's bytes as read back)
+// does not hold as `image` does, into `mismatch`; nothing when one was found before.
+void findMismatch(const SpanSet& spans, PlannedCommand command, const std::uint8_t* bytes,
+                  const std::uint8_t* image, ConsoleOutcome& mismatch) {
+  if (!mismatch.ok()) return;
+  for (const ByteSpan& span : spans.spans()) {
+    const std::uint32_t begin = std::max(span.offset, command.offset);
+    const std::uint32_t end = std::min(span.end(), command.end());
+    for (std::uint32_t offset = begin; offset < end; ++offset) {
+      const std::uint8_t readBack = bytes[offset - command.offset];
+      if (readBack == image[offset]) continue;
+      mismatch.result = ConsoleResult::VerifyMismatch;
+      mismatch.mismatchAddress = kConsoleMemoryBase + offset;
+      mismatch.wrote = image[offset];
+      mismatch.readBack = readBack;
+      return;
+    }
+  }
+}
+
+// Runs the plan by conversation: its commands as writes from `image` (when given), and as
+// reads into a scratch buffer (when `arrived` is given), the reads after the writes; after
+// each conversation `arrived` gets each command and the bytes read for it. A failed read
+// command in a conversation that writes belongs to the pass named `readBackName`.
 template <typename Arrived>
-ConsoleOutcome runReadPlan(HeldRun& run, const TransferPlan& plan, PassOptions pass,
-                           const Arrived& arrived) {
+ConsoleOutcome runPlan(HeldRun& run, const TransferPlan& plan, PassOptions pass,
+                       const std::uint8_t* image, const char* readBackName,
+                       const Arrived* arrived) {
   run.selectPortOnce();
   ConsoleEvents& events = run.events();
   events.passBegun(pass.name, static_cast<std::uint32_t>(plan.conversations.size()));
   std::vector<std::uint8_t> scratch;
-  std::vector<ReadCommand> commands;
+  std::vector<BlockCommand> commands;
   for (const auto& conversation : plan.conversations) {
     if (pass.stoppable && events.stopRequested()) {
       events.passEnded(false);
@@ -109,25 +132,41 @@ ConsoleOutcome runReadPlan(HeldRun& run, const TransferPlan& plan, PassOptions p
       stopped.result = ConsoleResult::Stopped;
       return stopped;
     }
-    std::uint32_t bytes = 0;
-    for (const PlannedCommand& command : conversation) bytes += command.length;
-    scratch.resize(bytes);
     commands.clear();
+    if (image != nullptr) {
+      for (const PlannedCommand& command : conversation) {
+        commands.push_back(BlockCommand::write(kConsoleMemoryBase + command.offset,
+                                               image + command.offset, command.length));
+      }
+    }
+    const std::size_t writes = commands.size();
+    if (arrived != nullptr) {
+      std::uint32_t bytes = 0;
+      for (const PlannedCommand& command : conversation) bytes += command.length;
+      scratch.resize(bytes);
+      std::uint32_t at = 0;
+      for (const PlannedCommand& command : conversation) {
+        commands.push_back(BlockCommand::read(kConsoleMemoryBase + command.offset,
+                                              scratch.data() + at, command.length));
+        at += command.length;
+      }
+    }
+    std::size_t failed = 0;
+    const StatusCode status = holdConversation(commands, failed);
+    if (status != kStatusOk) {
+      events.passEnded(false);
+      // The commands run as the plan's writes, then as its reads: a read that failed ten
+      // times after writes is the read-back's failure; the synchronisation and the exit belong
+      // to the pass.
+      const bool readBack = writes != 0 && failed >= writes && status == kStatusReadSumError;
+      const std::size_t planned = failed >= writes ? failed - writes : failed;
+      return passFailed(run, readBack ? readBackName : pass.name, status,
+                        conversation[std::min(planned, conversation.size() - 1)]);
+    }
+    if (arrived == nullptr) continue;
     std::uint32_t at = 0;
     for (const PlannedCommand& command : conversation) {
-      commands.push_back(
-          {kConsoleMemoryBase + command.offset, scratch.data() + at, command.length});
-      at += command.length;
-    }
-    std::size_t failed = 0;
-    const StatusCode status = readInConversation(commands, failed);
-    if (status != kStatusOk) {
-      events.passEnded(false);
-      return passFailed(run, pass.name, status, conversation[failed]);
-    }
-    at = 0;
-    for (const PlannedCommand& command : conversation) {
-      arrived(command, scratch.data() + at);
+      (*arrived)(command, scratch.data() + at);
       at += command.length;
     }
   }
@@ -135,50 +174,36 @@ ConsoleOutcome runReadPlan(HeldRun& run, const TransferPlan& plan, PassOptions p
   return {};
 }
 
-// The write plan from `image`; never stopped once begun.
-ConsoleOutcome runWritePlan(HeldRun& run, const TransferPlan& plan, const std::uint8_t* image) {
-  run.selectPortOnce();
-  ConsoleEvents& events = run.events();
-  events.passBegun("write", static_cast<std::uint32_t>(plan.conversations.size()));
-  std::vector<WriteCommand> commands;
-  for (const auto& conversation : plan.conversations) {
-    commands.clear();
-    for (const PlannedCommand& command : conversation) {
-      commands.push_back(
-          {kConsoleMemoryBase + command.offset, image + command.offset, command.length});
-    }
-    std::size_t failed = 0;
-    const StatusCode status = writeInConversation(commands, failed);
-    if (status != kStatusOk) {
-      events.passEnded(false);
-      return passFailed(run, "write", status, conversation[failed]);
-    }
-  }
-  events.passEnded(true);
-  return {};
+template <typename Arrived>
+ConsoleOutcome runReadPlan(HeldRun& run, const TransferPlan& plan, PassOptions pass,
+                           const Arrived& arrived) {
+  return runPlan(run, plan, pass, nullptr, pass.name, &arrived);
 }
 
-// Reads back what `plan` wrote and compares the bytes of `spans` with `image`.
+// The write plan from `image`, never stopped once begun; with `verify`, each conversation reads
+// its commands' bytes back after writing them, so that the console's game has no conversation
+// start between a write and its read-back, and compares the bytes of `spans`.
+ConsoleOutcome runWritePlan(HeldRun& run, const SpanSet& spans, const TransferPlan& plan,
+                            const std::uint8_t* image, bool verify) {
+  ConsoleOutcome mismatch;
+  const auto compare = [&](PlannedCommand command, const std::uint8_t* bytes) {
+    findMismatch(spans, command, bytes, image, mismatch);
+  };
+  const ConsoleOutcome written =
+      verify ? runPlan(run, plan, {"write", false}, image, "verify", &compare)
+             : runPlan<decltype(compare)>(run, plan, {"write", false}, image, "verify", nullptr);
+  return written.ok() ? mismatch : written;
+}
+
+// Reads back, in a pass of its own, what `plan` wrote and compares the bytes of `spans` with
+// `image`.
 ConsoleOutcome verifyWritten(HeldRun& run, const SpanSet& spans, const TransferPlan& plan,
                              const std::uint8_t* image) {
   ConsoleOutcome mismatch;
-  const ConsoleOutcome read = runReadPlan(
-      run, plan, {"verify", false}, [&](PlannedCommand command, const std::uint8_t* bytes) {
-        if (!mismatch.ok()) return;
-        for (const ByteSpan& span : spans.spans()) {
-          const std::uint32_t begin = std::max(span.offset, command.offset);
-          const std::uint32_t end = std::min(span.end(), command.end());
-          for (std::uint32_t offset = begin; offset < end; ++offset) {
-            const std::uint8_t readBack = bytes[offset - command.offset];
-            if (readBack == image[offset]) continue;
-            mismatch.result = ConsoleResult::VerifyMismatch;
-            mismatch.mismatchAddress = kConsoleMemoryBase + offset;
-            mismatch.wrote = image[offset];
-            mismatch.readBack = readBack;
-            return;
-          }
-        }
-      });
+  const ConsoleOutcome read = runReadPlan(run, plan, {"verify", false},
+                                          [&](PlannedCommand command, const std::uint8_t* bytes) {
+                                            findMismatch(spans, command, bytes, image, mismatch);
+                                          });
   return read.ok() ? mismatch : read;
 }
 
@@ -327,12 +352,12 @@ ConsoleOutcome writeSpansVerified(HeldRun& run, const SpanSet& spans,
     source = appState.memoryImage;
   }
   const TransferPlan plan = planWrite(spans, wholeBlocks);
-  const ConsoleOutcome written = runWritePlan(run, plan, source);
-  if (wholeBlocks) {
-    for (const auto& conversation : plan.conversations) {
-      for (const PlannedCommand& block : conversation) {
-        rememberBlock(run, block, source + block.offset);
-      }
+  // In whole blocks, as CODE SET: the write pass, then the read-back pass.
+  const ConsoleOutcome written = runWritePlan(run, spans, plan, source, verify && !wholeBlocks);
+  if (!wholeBlocks) return written;
+  for (const auto& conversation : plan.conversations) {
+    for (const PlannedCommand& block : conversation) {
+      rememberBlock(run, block, source + block.offset);
     }
   }
   if (!written.ok() || !verify) return written;

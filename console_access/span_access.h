@@ -12,11 +12,15 @@
 //
 // Progress and stop go by conversation: the events hear one passBegun per pass with the number
 // of its conversations, a conversationBegun at each, and stopRequested before each one. A write
-// pass, once begun, is never stopped half-way; only the pass before it can be.
+// pass, once begun, is never stopped half-way; only the pass before it can be. A verified write
+// reads its commands' bytes back in the conversation that wrote them: the console's game, which
+// changes memory between conversations, cannot come between a write and its read-back.
 //
 // A session set to whole blocks (ConsoleSession::setWholeBlocks) turns every plan into the
 // 256-byte blocks that hold its spans, one block to a conversation, for an adapter that
-// answers other lengths badly; a write then reads the blocks it covers in part first.
+// answers other lengths badly: a write then puts back around its spans the blocks as the run
+// last saw them (read first when it has not), and reads back in a pass of its own, as CODE SET
+// does.
 #pragma once
 
 #include <cstdint>
@@ -93,10 +97,10 @@ ConsoleOutcome readSpans(HeldRun& run, const SpanSet& spans, std::span<std::uint
                          const char* pass = "read");
 
 // Writes the bytes of `spans` from the same offsets of `image` (kMemoryImageSize bytes); with
-// `verify`, reads exactly those bytes back and compares them. No byte outside `spans` is
-// written (in whole blocks: none outside the blocks that hold them, and those as read just
-// before). Ok; PassFailed for the pass that failed; Stopped only before the write pass began;
-// VerifyMismatch naming the first written address that read back different. An empty set is
+// `verify`, reads exactly those bytes back (in the same conversations) and compares them. No byte
+// outside `spans` is written (in whole blocks: none outside the blocks that hold them, and those as
+// read just before). Ok; PassFailed for the pass that failed; Stopped only before the write pass
+// began; VerifyMismatch naming the first written address that read back different. An empty set is
 // Ok without a conversation.
 ConsoleOutcome writeSpansVerified(HeldRun& run, const SpanSet& spans,
                                   std::span<const std::uint8_t> image, bool verify = true);

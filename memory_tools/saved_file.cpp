@@ -314,7 +314,8 @@ bool readWholeStream(std::FILE* file, const std::string& path, std::size_t limit
 }
 
 FileWrite writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes,
-                             std::string& error, NonRegularTarget nonRegular) {
+                             std::string& error, NonRegularTarget nonRegular,
+                             unsigned newFileMode) {
   // What the name gives with every link followed by the system, /dev/stdout on a pipe among
   // them: a stream is written through the name as given.
   std::error_code code;
@@ -335,7 +336,7 @@ FileWrite writeFileReplacing(const std::string& path, std::span<const std::uint8
   if (!followLinks(path, target, error)) return FileWrite::NotCreated;
 
   PendingFile file;
-  if (!file.open(target, 0666)) {
+  if (!file.open(target, newFileMode)) {
     error = reasonOf("cannot create " + target, errno);
     return FileWrite::NotCreated;
   }
@@ -355,8 +356,8 @@ FileWrite writeFileReplacing(const std::string& path, std::span<const std::uint8
 bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, SavedFormat format,
                     std::span<const std::uint8_t> payload, std::string& error,
                     NonRegularTarget nonRegular) {
-  return writeFileReplacing(path, savedFileBytes(magic, format, payload), error, nonRegular) ==
-         FileWrite::Done;
+  return writeFileReplacing(path, savedFileBytes(magic, format, payload), error, nonRegular,
+                            0600) == FileWrite::Done;
 }
 
 std::vector<std::uint8_t> savedFileBytes(const SavedFileMagic& magic, SavedFormat format,

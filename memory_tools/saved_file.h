@@ -38,9 +38,11 @@ enum class FileWrite {
 // followed: the link stays a link), flushes it to the disk and renames it over that file, which
 // keeps its permission bits; then syncs the folder. A target that is not a regular file is
 // never replaced: see NonRegularTarget. Anything but Done comes with a reason in `error`; the
-// target is then untouched (a stream aside) and the new file removed.
+// target is then untouched (a stream aside) and the new file removed. A file made anew gets
+// `newFileMode` less the umask.
 FileWrite writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes,
-                             std::string& error, NonRegularTarget nonRegular);
+                             std::string& error, NonRegularTarget nonRegular,
+                             unsigned newFileMode = 0666);
 
 // The 8 bytes that open a file of ours and say which kind it is.
 using SavedFileMagic = char[8];
@@ -62,8 +64,9 @@ struct SavedFormat {
 // Layout: magic (8 bytes), version field (32-bit: the version in the low 16 bits, the oldest
 // reader in the high 16, 0 there when it is the version itself), payload size (64-bit),
 // payload, the fields a later format adds (none from this writer), CRC-32 of all the bytes
-// before it (32-bit); numbers little-endian. Written as writeFileReplacing writes; false, with
-// the reason in `error`, when that fails.
+// before it (32-bit); numbers little-endian. Written as writeFileReplacing writes, a new file
+// for this user alone (0600): these files hold console memory. False, with the reason in
+// `error`, when that fails.
 bool writeSavedFile(const std::string& path, const SavedFileMagic& magic, SavedFormat format,
                     std::span<const std::uint8_t> payload, std::string& error,
                     NonRegularTarget nonRegular);

@@ -328,3 +328,31 @@ void compareSearchBlockWithFlags(SearchValueType type, const SearchCondition& co
                                  std::uint64_t* holds) {
   compareBlockAs<FlagComparison>(type, condition, earlier, current, holds);
 }
+
+bool readSearchTest(const char* command, std::string_view name, SearchTest& test,
+                    std::string& error) {
+  const std::optional<SearchTest> named = searchTestNamed(name);
+  if (!named) {
+    error = std::string(command) + ": unknown TEST '" + std::string(name) + "' (" +
+            kSearchTestsUsage + ")";
+    return false;
+  }
+  test = *named;
+  return true;
+}
+
+bool checkStepValue(const char* command, SearchTest test, bool valueGiven, std::string& error) {
+  if (searchTestTakesValue(test) == valueGiven) return true;
+  error = std::string(command) + ": " + searchTestName(test) +
+          (valueGiven ? " takes no VALUE" : " needs a VALUE");
+  return false;
+}
+
+bool checkFirstTest(const char* command, SearchTest test, bool valueGiven, std::string& error) {
+  if (searchTestComparesScans(test)) {
+    error = std::string(command) + ": " + searchTestName(test) +
+            " compares with an earlier scan, and there is none yet (eq ne lt le gt ge VALUE)";
+    return false;
+  }
+  return checkStepValue(command, test, valueGiven, error);
+}

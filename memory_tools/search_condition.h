@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,23 @@ std::vector<std::string_view> searchTestNames();
 bool searchTestTakesValue(SearchTest test);
 // Whether the test looks at an earlier scan (the others only at the new value and VALUE).
 bool searchTestComparesScans(SearchTest test);
+
+// The tests a TEST may name, for the messages of a wrong one.
+inline constexpr const char* kSearchTestsUsage =
+    "eq ne lt le gt ge VALUE; changed unchanged inc dec; inc-by dec-by VALUE";
+
+// The rules both front ends hold a TEST and its VALUE to; each is false with a message that
+// begins with `command` ("search next").
+// A TEST by its name: "COMMAND: unknown TEST 'NAME' (eq ne ...)" for any other word.
+bool readSearchTest(const char* command, std::string_view name, SearchTest& test,
+                    std::string& error);
+// A step's test with or without a VALUE: "COMMAND: NAME needs a VALUE" or "COMMAND: NAME takes
+// no VALUE".
+bool checkStepValue(const char* command, SearchTest test, bool valueGiven, std::string& error);
+// The first test of a new search, which has no earlier scan: only a test of the value itself,
+// with its VALUE ("COMMAND: NAME compares with an earlier scan, and there is none yet (eq ne lt
+// le gt ge VALUE)", "COMMAND: NAME needs a VALUE").
+bool checkFirstTest(const char* command, SearchTest test, bool valueGiven, std::string& error);
 
 // How the values of a search are read.
 using SearchValueType = ValueType;

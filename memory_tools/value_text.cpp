@@ -87,6 +87,12 @@ std::string decimalValueText(std::uint32_t pattern, ValueType type) {
   return std::to_string(asNumber(pattern, type));
 }
 
+std::string hexDigits(std::uint32_t value, unsigned atLeast) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*" PRIX32, static_cast<int>(atLeast), value);
+  return text;
+}
+
 std::string hexValueText(std::uint32_t pattern, unsigned bytes) {
   char text[16];
   const std::uint32_t mask = bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;

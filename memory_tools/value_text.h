@@ -26,6 +26,9 @@ bool readValueText(const char* what, std::string_view text, unsigned bits, bool 
 
 // The bit pattern as the number it is: "-3" for FD at 8 bits signed, "253" unsigned.
 std::string decimalValueText(std::uint32_t pattern, ValueType type);
+// Upper-case hex digits, no 0x, at least `atLeast` of them (as many more as the value needs):
+// addresses at 8 ("801F1234"), bit patterns at twice their bytes ("00FD"), lengths at 1.
+std::string hexDigits(std::uint32_t value, unsigned atLeast);
 // Hex of the size, with 0x: "0x00FD".
 std::string hexValueText(std::uint32_t pattern, unsigned bytes);
 // "253 (0xFD)", "-3 (0xFD)": the decimal form, then the hex form in parentheses.

@@ -2,6 +2,7 @@
 // of the HTTP library, so that everything but the socket work builds and tests without it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,15 @@ struct HttpReply {
   std::string body;
   // Headers beyond Content-Type, Content-Length and the fixed security headers.
   std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// What is decided from a request's headers alone, before its body is read.
+struct HeaderVerdict {
+  // The answer to a request that may not go on; its body is never read.
+  std::optional<HttpReply> refusal;
+  // The request carried the token: its connection is the user's and is never dropped to make
+  // room for another.
+  bool holdsToken = false;
 };
 
 // The header the page and scripts send the token in.

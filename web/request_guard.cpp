@@ -57,3 +57,10 @@ std::optional<HttpReply> refuseRequest(const HttpRequestView& request,
   }
   return std::nullopt;
 }
+
+HeaderVerdict screenHeaders(const HttpRequestView& headers, const GuardSettings& settings) {
+  HeaderVerdict verdict;
+  verdict.refusal = refuseRequest(headers, settings);
+  verdict.holdsToken = !verdict.refusal && tokensEqual(headers.token, settings.token);
+  return verdict;
+}

@@ -21,5 +21,8 @@ struct GuardSettings {
 std::optional<HttpReply> refuseRequest(const HttpRequestView& request,
                                        const GuardSettings& settings);
 
+// The same over a request's headers, before its body is read, and whether it carried the token.
+HeaderVerdict screenHeaders(const HttpRequestView& headers, const GuardSettings& settings);
+
 // A JSON error answer: {"error": MESSAGE}.
 HttpReply errorReply(int status, const std::string& message);

@@ -104,6 +104,9 @@ TEST(BashCompletion, OffersTheFixedWordsOfOperandsAndOptionValues) {
       {{"peek", "801F0000", "--size", ""}, sizes},
       {{"poke", "--size", "1"}, {"16"}},
       {{"search", "next", "--vs", ""}, {"previous", "first"}},
+      {{"xref", "801F0000", "--size", ""}, sizes},
+      {{"xref", "801F0000", "--codes", ""}, {"nop"}},
+      {{"xref", "--range", "80010000", "100", "--gp", ""}, {}},
       {{"--sim", "r", "--sim-fault", "s"}, {"silent", "stuck", "status-ff"}},
       {{"--sim-fault", "wr"}, {"write-sum", "write-drop"}},
       {{"set", "codes.cod", "--e"}, {"--every", "--exact"}},
@@ -131,6 +134,8 @@ TEST(BashCompletion, OffersFileNamesForFiles) {
   EXPECT_EQ(completions({"--sim", "m"}, folder), Words{"memory.bin"});
   EXPECT_EQ(completions({"set", "codes.cod", "--backup", "m"}, folder), Words{"memory.bin"});
   EXPECT_EQ(completions({"search", "next", "eq", "1", "--session", "c"}, folder), cod);
+  EXPECT_EQ(completions({"xref", "801F0000", "--image", "m"}, folder), Words{"memory.bin"});
+  EXPECT_EQ(completions({"patch", "80010000", "nop", "--image", "m"}, folder), Words{"memory.bin"});
   std::filesystem::remove_all(folder);
 }
 

@@ -96,11 +96,12 @@ TEST(CliExactSet, VerifyReadsBackTheWrittenBytesAndNamesTheFirstThatDidNotTake) 
     const char* err;
     std::uint64_t accesses;
   } cases[] = {
-      // Two bytes apart: two commands written, the same two read back.
+      // Two bytes apart: two commands written, then the same two read back in that
+      // conversation.
       {"none", 0, "zekucode-cli: set: 2 records, 0 bytes read, 2 bytes written and verified\n",
-       kPortSelection + 2 * conversationAccesses({1, 1})},
+       kPortSelection + conversationAccesses({1, 1, 1, 1})},
       {"write-drop:2", 6, "zekucode-cli: set: verify failed at 801F1300: wrote 77, read back 00\n",
-       kPortSelection + 2 * conversationAccesses({1, 1})},
+       kPortSelection + conversationAccesses({1, 1, 1, 1})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);

@@ -26,6 +26,9 @@ struct Writer {
   const char* name;
   std::function<std::vector<std::string>(const TempDir&, const std::string& out)> arguments;
   bool takesAStream;  // a device or a FIFO may take its bytes; a session must be a file
+  // The program's own file of console memory (a session, a backup): made for the user alone.
+  // What the user exports (a dump, a converted list) is made as the umask says.
+  bool madePrivate;
 };
 
 std::vector<Writer> writers() {
@@ -35,25 +38,25 @@ std::vector<Writer> writers() {
          writeFile(dir.file("in.cod"), "801F0000 1234\r\n");
          return std::vector<std::string>{"convert", dir.file("in.cod"), out};
        },
-       true},
+       true, false},
       {"set --backup",
        [](const TempDir& dir, const std::string& out) {
          writeFile(dir.file("codes.cod"), "801F0000,1234\r\n");
          return std::vector<std::string>{
              "--sim", dir.file("ram"), "set", dir.file("codes.cod"), "--backup", out};
        },
-       true},
+       true, true},
       {"dump",
        [](const TempDir& dir, const std::string& out) {
          return std::vector<std::string>{"--sim", dir.file("ram"), "dump", "801F0000", "100", out};
        },
-       true},
+       true, false},
       {"search new",
        [](const TempDir& dir, const std::string& out) {
          return std::vector<std::string>{"--sim",    dir.file("ram"), "search",    "new", "--range",
                                          "801F0000", "100",           "--session", out};
        },
-       false},
+       false, true},
   };
 }
 
@@ -137,6 +140,21 @@ TEST(CliOutputFiles, ALinkedFileIsReplacedBehindItsLinkAndKeepsItsMode) {
     EXPECT_EQ(after.st_mode & 07777, 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), {}), 1);
   }
+}
+
+TEST(CliOutputFiles, ANewSessionOrBackupIsTheUsersAloneAndAnExportFollowsTheUmask) {
+  const mode_t ownMask = umask(022);
+  for (const Writer& writer : writers()) {
+    SCOPED_TRACE(writer.name);
+    const TempDir dir;
+    const std::string target = dir.file("out");
+    const CliRun run = runCli(writer.arguments(dir, target));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    struct stat made = {};
+    ASSERT_EQ(stat(target.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, writer.madePrivate ? 0600u : 0644u);
+  }
+  umask(ownMask);
 }
 
 TEST(CliOutputFiles, DumpOnAFullDiskLeavesItsOutputAsItWas) {

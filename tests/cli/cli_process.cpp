@@ -22,12 +22,19 @@ namespace {
 
 constexpr auto kRunLimit = std::chrono::minutes(2);
 
-std::vector<char*> argumentVector(const std::vector<std::string>& arguments, bool asNobody) {
+std::vector<char*> argumentVector(const std::vector<std::string>& arguments,
+                                  const ChildSetup& setup) {
   static std::string program = ZEKUCODE_CLI_PATH;
   static std::string setpriv[] = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                   "--clear-groups", "--"};
+  static std::string prlimit[] = {"/usr/bin/prlimit", "", "--"};
   std::vector<char*> argv;
-  if (asNobody && geteuid() == 0) {
+  if (setup.descriptorLimit) {
+    const std::string limit = std::to_string(*setup.descriptorLimit);
+    prlimit[1] = "--nofile=" + limit + ":" + limit;
+    for (std::string& word : prlimit) argv.push_back(word.data());
+  }
+  if (setup.asNobody && geteuid() == 0) {
     for (std::string& word : setpriv) argv.push_back(word.data());
   }
   argv.push_back(program.data());
@@ -40,7 +47,7 @@ std::vector<char*> argumentVector(const std::vector<std::string>& arguments, boo
 
 pid_t spawn(const std::vector<std::string>& arguments, posix_spawn_file_actions_t& actions,
             const ChildSetup& setup = {}) {
-  std::vector<char*> argv = argumentVector(arguments, setup.asNobody);
+  std::vector<char*> argv = argumentVector(arguments, setup);
   pid_t child = 0;
   // The limit and the ignored signal are inherited; this process has them only for the spawn.
   rlimit ownLimit = {};

@@ -25,6 +25,7 @@ struct ChildSetup {
   std::optional<long> fileSizeLimitBytes;             // RLIMIT_FSIZE's soft limit; SIGXFSZ ignored
   std::filesystem::path standardInput = "/dev/null";  // the file stdin reads
   bool asNobody = false;  // run as user and group 65534 (through setpriv) when this is root
+  std::optional<int> descriptorLimit;  // RLIMIT_NOFILE, soft and hard (through prlimit)
   // NAME=VALUE: set for the child over this process's own variable of that name.
   std::vector<std::string> environment;
 };

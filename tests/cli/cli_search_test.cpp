@@ -376,12 +376,17 @@ TEST(CliSearch, NextCostsTheWiresFormulaForTheCandidatesStanding) {
     const char* what;
     std::vector<std::uint32_t> offsets;  // from 80100000
     std::uint64_t accesses;
+    std::uint64_t blocks;  // the blocks that hold them, for --whole-blocks
   } cases[] = {
-      {"19 bytes between", {0, 20}, conversationAccesses({21})},
-      {"20 bytes between", {0, 21}, conversationAccesses({1, 1})},
-      {"5 scattered", {0, 0x1000, 0x2345, 0x8000, 0xFFFF}, conversationAccesses({1, 1, 1, 1, 1})},
-      {"50 scattered", scattered(50, 0x400), conversationAccesses({}) + 50 * kOneByteCommand},
-      {"500 scattered", scattered(500, 0x80), 3 * conversationAccesses({}) + 500 * kOneByteCommand},
+      {"19 bytes between", {0, 20}, conversationAccesses({21}), 1},
+      {"20 bytes between", {0, 21}, conversationAccesses({1, 1}), 1},
+      {"5 scattered",
+       {0, 0x1000, 0x2345, 0x8000, 0xFFFF},
+       conversationAccesses({1, 1, 1, 1, 1}),
+       5},
+      {"50 scattered", scattered(50, 0x400), conversationAccesses({}) + 50 * kOneByteCommand, 50},
+      {"500 scattered", scattered(500, 0x80), 3 * conversationAccesses({}) + 500 * kOneByteCommand,
+       250},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -391,10 +396,20 @@ TEST(CliSearch, NextCostsTheWiresFormulaForTheCandidatesStanding) {
     for (const std::uint32_t offset : c.offsets) put(memory, 0x80100000 + offset, 9, 1);
     search.setMemory(memory);
     ASSERT_EQ(search.run({"next", "eq", "9"}).exitStatus, 0);
-    const CliRun next = search.run({"next", "eq", "9"}, {"--trace", search.file("trace")});
-    ASSERT_EQ(next.exitStatus, 0) << next.err;
-    EXPECT_EQ(numberAfter(next.err, "search next: "), static_cast<long long>(c.offsets.size()));
-    EXPECT_EQ(countOf(readFile(search.file("trace")), "\n"), kPortSelectionAccesses + c.accesses);
+    const std::string before = search.sessionBytes();
+    for (const bool wholeBlocks : {false, true}) {
+      SCOPED_TRACE(wholeBlocks ? "--whole-blocks" : "spans");
+      std::vector<std::string> options = {"--trace", search.file("trace")};
+      if (wholeBlocks) options.push_back("--whole-blocks");
+      const CliRun next = search.run({"next", "eq", "9"}, options);
+      ASSERT_EQ(next.exitStatus, 0) << next.err;
+      EXPECT_EQ(numberAfter(next.err, "search next: "), static_cast<long long>(c.offsets.size()));
+      EXPECT_EQ(countOf(readFile(search.file("trace")), "\n"),
+                kPortSelectionAccesses +
+                    (wholeBlocks ? c.blocks * kBlockConversationAccesses : c.accesses));
+      ASSERT_EQ(search.run({"undo"}).exitStatus, 0);
+      EXPECT_TRUE(search.sessionBytes() == before);
+    }
   }
 }
 

@@ -148,14 +148,14 @@ TEST(CliWatchList, FrozenValuesAreWrittenOnlyWhereTheyDoNotHold) {
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_TRUE(list.memory() == held);
   // The three entries' bytes read in one conversation; the byte of lives written and read
-  // back: two conversations more.
+  // back in one more.
   const std::string nibbles = nibblesOf(first.trace);
   EXPECT_EQ(countOf(nibbles, "475402"), 1u);
   EXPECT_EQ(countOf(nibbles, "475402801F123400000001"), 1u);
   EXPECT_EQ(countOf(nibbles, "475401801F123400000001"), 2u);
   EXPECT_EQ(countOf(nibbles, "475401"), 4u);
   EXPECT_EQ(countOf(first.trace, "\n"), kPortSelectionAccesses + conversationAccesses({2, 1, 4}) +
-                                            2 * conversationAccesses({1}));
+                                            conversationAccesses({1, 1}));
   EXPECT_NE(first.err.find("watch: read 1: 7 bytes read, 1 written"), std::string::npos)
       << first.err;
   EXPECT_NE(first.out.find("Lives       801F1234           9 (0x09)        frozen, was 2\n"),

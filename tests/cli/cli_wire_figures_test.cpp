@@ -66,15 +66,16 @@ TEST(CliWireFigures, EachToolCostsTheFormulaInSpansAndInWholeBlocks) {
     std::uint64_t wholeBlocks;
   } cases[] = {
       {"peek, 1 byte", {"peek", "801F1234", "--size", "8"}, conversationAccesses({1}), kBlock},
-      // Spans: no read before the write; whole blocks: the block read, written, read back.
+      // Spans: no read before the write, and the read-back in the write's conversation; whole
+      // blocks: the block read, written, read back.
       {"poke, 2 bytes with read-back",
        {"poke", "801F1236", "0xA55A", "--size", "16"},
-       2 * conversationAccesses({2}),
+       conversationAccesses({2, 2}),
        3 * kBlock},
       // 0x1FE bytes from 801F1281: blocks 801F1200 and 801F1400 covered in part.
       {"upload with unaligned ends",
        {"upload", "801F1281", "data"},
-       2 * conversationAccesses({0x1FE}),
+       conversationAccesses({0x1FE, 0x1FE}),
        (2 + 3 + 3) * kBlock},
       {"dump of 10000 bytes",
        {"dump", "801F0010", "2710", "out"},
@@ -105,7 +106,8 @@ TEST(CliWireFigures, RestoreWritesTheBackupsBlocksAsSpans) {
                       figures.file("backup")})
                   .exitStatus,
               0);
-    const std::uint64_t expected = wholeBlocks ? 6 * kBlock : 2 * conversationAccesses({256, 512});
+    const std::uint64_t expected =
+        wholeBlocks ? 6 * kBlock : conversationAccesses({256, 512, 256, 512});
     EXPECT_EQ(figures.traced({"restore", figures.file("backup")}, wholeBlocks),
               kPortSelectionAccesses + expected);
   }
@@ -122,7 +124,8 @@ TEST(CliWireFigures, AWatchPeriodCostsTheFormulaInSpansAndInWholeBlocks) {
       {"watch list, 3 entries in 3 blocks", "three.watch", 3, conversationAccesses({4, 1, 2}),
        3 * kBlock},
       // The game's 0 at 801F1234 is put back to 9: read, write and read back.
-      {"freeze, value does not hold", "lost.watch", 1, 3 * conversationAccesses({1}), 3 * kBlock},
+      {"freeze, value does not hold", "lost.watch", 1,
+       conversationAccesses({1}) + conversationAccesses({1, 1}), 3 * kBlock},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,6 +141,45 @@ TEST(CliWireFigures, AWatchPeriodCostsTheFormulaInSpansAndInWholeBlocks) {
       }
     }
   }
+}
+
+// A freeze beside a running game, as a user runs it: watch --list every 0.05 s with the game
+// counting every conversation and taking a life at each (from ZEKUCODE_SIM_GAME). Every period
+// puts the lives back; the counter, shown at each period, never goes back, and ends at the
+// game's ticks, the watch's and the peek's that reads it.
+TEST(CliSimGame, AFreezeBesideAGameLosesNoIncrementAndNeverFailsItsReadBack) {
+  TempDir dir;
+  writeFile(dir.file("ram"), std::string(kMemoryImageSize, '\0'));
+  writeFile(dir.file("freeze.watch"), "801F1234 8 Lives = 9\n801F1280 32 Counter\n");
+  ChildSetup game;
+  game.environment = {"ZEKUCODE_SIM_GAME=counter:801F1280,lives:801F1234:1"};
+  const pid_t child = startCli({"--sim", dir.file("ram"), "-v", "watch", "--every", "0.05",
+                                "--list", dir.file("freeze.watch")},
+                               dir.file("out"), dir.file("err"), game);
+  const bool shown =
+      waitUntil([&] { return countOf(readFile(dir.file("out")), "Counter") >= 10; }, 120s);
+  kill(child, SIGINT);
+  ASSERT_EQ(waitForExit(child, 20s).value_or(-1), 0) << readFile(dir.file("err"));
+  ASSERT_TRUE(shown);
+  const std::string err = readFile(dir.file("err"));
+  EXPECT_EQ(err.find("verify failed"), std::string::npos) << err;
+  const std::string out = readFile(dir.file("out"));
+  std::vector<unsigned long> seen;
+  for (std::size_t at = out.find("801F1280"); at != std::string::npos;
+       at = out.find("801F1280", at + 1)) {
+    seen.push_back(std::stoul(out.substr(at + 8)));
+  }
+  ASSERT_GE(seen.size(), 10u);
+  // A period is two conversations: the read, then the lives written and read back.
+  for (std::size_t n = 0; n < seen.size(); ++n) EXPECT_EQ(seen[n], 2 * n + 1) << "period " << n;
+  const std::size_t ticksAt = err.find(" game ticks");
+  ASSERT_NE(ticksAt, std::string::npos) << err;
+  const unsigned long watchTicks = std::stoul(err.substr(err.rfind(", ", ticksAt) + 2));
+
+  const CliRun peek = runCli({"--sim", dir.file("ram"), "--sim-game", "counter:801F1280", "peek",
+                              "801F1280", "--size", "32"});
+  ASSERT_EQ(peek.exitStatus, 0) << peek.err;
+  EXPECT_EQ(std::stoul(peek.out), watchTicks + 1) << peek.out;
 }
 
 }  // namespace

@@ -16,39 +16,10 @@
 #include "console_access/memory_access.h"
 #include "console_access/search_steps.h"
 #include "front_end/dialog_template.h"
+#include "tests/console_access/virtual_console.h"
 #include "tests/front_end/headless_host.h"
 
 namespace {
-
-SimFault fault(const char* name) {
-  SimFault parsed;
-  std::string error;
-  EXPECT_TRUE(parseSimFault(name, parsed, error)) << error;
-  return parsed;
-}
-
-// Console memory that differs from block to block and from byte to byte.
-void fillPattern(std::uint8_t* memory) {
-  for (std::size_t i = 0; i < kMemoryImageSize; ++i) {
-    memory[i] = static_cast<std::uint8_t>(i * 7 + i / kBlockSize);
-  }
-}
-
-// A session on a fresh virtual adapter with the pattern in memory; the adapter stays
-// reachable through `adapter`.
-struct VirtualConsole {
-  VirtualConsole() {
-    auto device = std::make_unique<VirtualAdapter>(0x378);
-    adapter = device.get();
-    fillPattern(adapter->memory());
-    session.openOn(std::move(device), "378");
-  }
-  ConsoleOutcome held(const std::function<ConsoleOutcome(HeldRun&)>& body) {
-    return session.runHeld(quietConsoleEvents(), body);
-  }
-  ConsoleSession session;
-  VirtualAdapter* adapter = nullptr;
-};
 
 TEST(ConsoleAccessTest, CodeSetOfATextIsTheWindowsCodeSetOnTheSameText) {
   struct Case {

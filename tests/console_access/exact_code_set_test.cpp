@@ -99,9 +99,13 @@ TEST(ExactCodeSet, LeavesTheConsoleAsCodeSetDoesAndMovesOnlyItsBytes) {
 
     const std::vector<std::uint32_t> looked = bytesCodesRead(codeTableRecords());
     EXPECT_EQ(result.bytesRead, looked.size());
+    // A verified write reads its commands back in the conversation that wrote them.
     const TransferPlan writePlan = planWrite(spansOfWrites(result.writes));
+    const std::uint64_t readBack =
+        verified ? writePlan.accesses() - conversationAccesses({}) * writePlan.conversations.size()
+                 : 0;
     const std::uint64_t expected = kPortSelection + planRead(spansOfOffsets(looked)).accesses() +
-                                   writePlan.accesses() * (verified ? 2 : 1);
+                                   writePlan.accesses() + readBack;
     if (!wholeBlocks) {
       EXPECT_EQ(console.accesses, expected);
     }

@@ -14,43 +14,12 @@
 
 #include "adapter_sim/virtual_adapter.h"
 #include "common/app_state.h"
+#include "tests/console_access/virtual_console.h"
 #include "tests/wire_cost.h"
 
 namespace {
 
 constexpr std::uint64_t kPortSelection = kPortSelectionAccesses;
-
-void fillPattern(std::uint8_t* memory) {
-  for (std::size_t i = 0; i < kMemoryImageSize; ++i) {
-    memory[i] = static_cast<std::uint8_t>(i * 7 + i / kBlockSize);
-  }
-}
-
-struct VirtualConsole {
-  VirtualConsole() {
-    auto device = std::make_unique<VirtualAdapter>(0x378);
-    adapter = device.get();
-    fillPattern(adapter->memory());
-    session.openOn(std::move(device), "378");
-  }
-  // The run's outcome; `accesses` gets the register accesses it made.
-  ConsoleOutcome held(const std::function<ConsoleOutcome(HeldRun&)>& body,
-                      ConsoleEvents& events = quietConsoleEvents()) {
-    const std::uint64_t before = adapter->portAccesses();
-    const ConsoleOutcome outcome = session.runHeld(events, body);
-    accesses = adapter->portAccesses() - before;
-    return outcome;
-  }
-  void setFault(const char* name) {
-    SimFault fault;
-    std::string error;
-    ASSERT_TRUE(parseSimFault(name, fault, error)) << error;
-    adapter->setFault(fault);
-  }
-  ConsoleSession session;
-  VirtualAdapter* adapter = nullptr;
-  std::uint64_t accesses = 0;
-};
 
 std::vector<ByteSpan> spansOf(const SpanSet& set) {
   return set.spans();
@@ -184,8 +153,9 @@ TEST(SpanAccessTest, AWritePutsOnlyItsSpansBytesAndVerifiesExactlyThem) {
   const SpanSet spans{{0x1F1234, 1}, {0x1F1240, 2}, {0x0FFFE, 4}};
   ASSERT_TRUE(
       console.held([&](HeldRun& run) { return writeSpansVerified(run, spans, image); }).ok());
-  // The write (no read before it) and its read-back, each one conversation of three commands.
-  EXPECT_EQ(console.accesses, kPortSelection + 2 * conversationAccesses({4, 1, 2}));
+  // No read before the write; the three commands written, then read back, in one conversation:
+  // the console's game has no conversation start between a write and its read-back.
+  EXPECT_EQ(console.accesses, kPortSelection + conversationAccesses({4, 1, 2, 4, 1, 2}));
   for (std::uint32_t offset = 0; offset < kMemoryImageSize; ++offset) {
     const std::uint8_t expected = spans.contains(offset) ? 0x5A : before[offset];
     if (console.adapter->memory()[offset] != expected) {
@@ -283,8 +253,8 @@ TEST(SpanAccessTest, AStopComesBetweenConversationsOfAReadButNeverInsideAWrite) 
   EXPECT_TRUE(
       console.held([&](HeldRun& run) { return writeSpansVerified(run, bulk, image); }, writeStop)
           .ok());
-  EXPECT_EQ(writeStop.begun, 10u);
-  EXPECT_EQ(writeStop.passes, (std::vector<std::string>{"write 5", "verify 5"}));
+  EXPECT_EQ(writeStop.begun, 5u);
+  EXPECT_EQ(writeStop.passes, std::vector<std::string>{"write 5"});
   EXPECT_EQ(console.adapter->memory()[5 * kBulkCommandLength - 1], 0x11);
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,3 +60,45 @@ TEST(SearchCondition, VectorComparisonMakesTheFlagComparisonsBits) {
 }
 
 }  // namespace
+
+TEST(SearchTestRules, ATestAndItsValueAreHeldToTheSameRulesEverywhere) {
+  const struct {
+    const char* name;
+    bool valueGiven;
+    std::string step;   // what a step says, "" when it takes it
+    std::string first;  // what a new search's first test says
+  } cases[] = {
+      {"eq", true, "", ""},
+      {"ge", true, "", ""},
+      {"eq", false, "cmd: eq needs a VALUE", "cmd: eq needs a VALUE"},
+      {"inc-by", true, "",
+       "cmd: inc-by compares with an earlier scan, and there is none yet "
+       "(eq ne lt le gt ge VALUE)"},
+      {"dec", false, "",
+       "cmd: dec compares with an earlier scan, and there is none yet "
+       "(eq ne lt le gt ge VALUE)"},
+      {"dec", true, "cmd: dec takes no VALUE",
+       "cmd: dec compares with an earlier scan, and "
+       "there is none yet (eq ne lt le gt ge VALUE)"},
+      {"bigger", false,
+       "cmd: unknown TEST 'bigger' (eq ne lt le gt ge VALUE; changed unchanged inc dec; inc-by "
+       "dec-by VALUE)",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.valueGiven ? " VALUE" : ""));
+    SearchTest test{};
+    std::string error;
+    if (!readSearchTest("cmd", c.name, test, error)) {
+      EXPECT_EQ(error, c.step);
+      continue;
+    }
+    EXPECT_EQ(searchTestName(test), std::string(c.name));
+    error.clear();
+    EXPECT_EQ(checkStepValue("cmd", test, c.valueGiven, error), c.step.empty());
+    EXPECT_EQ(error, c.step);
+    error.clear();
+    EXPECT_EQ(checkFirstTest("cmd", test, c.valueGiven, error), c.first.empty());
+    EXPECT_EQ(error, c.first);
+  }
+}

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 try:
     from selenium import webdriver
@@ -60,7 +61,6 @@ def fail(message):
         driver.save_screenshot(os.path.join(OUT, "workbench-failure.png"))
         print("problem line:", driver.find_element(By.ID, "problem").text)
         print("console:", driver.get_log("browser"))
-        import urllib.request
         for n in range(1, 60):
             request = urllib.request.Request(url.split("#")[0] + "api/v1/runs/%d" % n,
                                              headers={"X-Zekucode-Token": url.split("=")[1]})
@@ -102,6 +102,17 @@ def collect_console():
             errors.append(entry["message"])
 
 
+def expect_refused(path, status):
+    """Drops the console's line for one answer the test asked to be refused, keeps the rest."""
+    wanted = f"/api/v1/{path} - Failed to load resource: the server responded with a status of {status}"
+    entries = driver.get_log("browser")
+    expected = [e for e in entries if wanted in e["message"]]
+    if not expected:
+        fail(f"no {status} for {path} in the browser's console")
+    errors.extend(e["message"] for e in entries
+                  if e["level"] in ("SEVERE", "ERROR") and e is not expected[0])
+
+
 def text_of(element_id):
     return driver.find_element(By.ID, element_id).text
 
@@ -113,6 +124,13 @@ def wait_text(element_id, predicate, what):
         fail(f"{what}: #{element_id} says '{text_of(element_id)}'; problem: '{text_of('problem')}'")
 
 
+def wait_for(predicate, what):
+    try:
+        wait.until(lambda d: predicate())
+    except Exception:
+        fail(f"{what}; problem: '{text_of('problem')}'")
+
+
 def part(name):
     driver.find_element(By.CSS_SELECTOR, f'#parts button[data-part="{name}"]').click()
 
@@ -121,6 +139,186 @@ def shot(name):
     path = os.path.join(OUT, f"workbench-{name}.png")
     driver.save_screenshot(path)
     print("screenshot", path)
+
+
+def other_tab(method, path, body=None):
+    """A change another tab makes: the same API, from outside this page."""
+    request = urllib.request.Request(
+        url.split("#")[0] + "api/v1/" + path, method=method,
+        data=None if body is None else json.dumps(body).encode(),
+        headers={"X-Zekucode-Token": url.split("#token=")[1], "Content-Type": "application/json"})
+    with urllib.request.urlopen(request) as answer:
+        return json.loads(answer.read())
+
+
+def requested(path):
+    """How many requests the page has made to the API path."""
+    return driver.execute_script(
+        "return performance.getEntriesByType('resource').filter((r) => "
+        "new URL(r.name).pathname === '/api/v1/' + arguments[0]).length;", path)
+
+
+def page_text(key):
+    return driver.execute_async_script(
+        "const done = arguments[1]; import('/texts.js').then((m) => done(m.t(arguments[0])));", key)
+
+
+def check_two_tabs():
+    """A change this page makes on a list another tab changed first is refused: the page then
+    shows the list as it is now and says so, and the change made again there goes through.
+    Nothing either tab did is lost."""
+    collect_console()
+    # Codes: the other tab adds a cheat; this page, not knowing it, switches the first one.
+    part("codes")
+    before = other_tab("GET", "codes")
+    other_tab("POST", "codes/add", {"cheat": {"name": "Other tab", "group": "", "enabled": False,
+                                              "lines": ["801F1400,0001"]}})
+    names = lambda: [e.get_attribute("value") for e in driver.find_elements(By.CSS_SELECTOR, "#codes-list .name")]
+    if "Other tab" in names():
+        fail("the page showed the other tab's cheat before it asked")
+    driver.find_elements(By.CSS_SELECTOR, "#codes-list .cheat input[type=checkbox]")[0].click()
+    wait_text("problem", lambda t: t == page_text("codes.changedElsewhere"), "the codes changed in another tab")
+    expect_refused("codes", 409)
+    wait_for(lambda: "Other tab" in names(), "the refused page does not show the other tab's cheat")
+    now = other_tab("GET", "codes")
+    if now["cheats"][0]["enabled"] != before["cheats"][0]["enabled"] or now["revision"] != before["revision"] + 1:
+        fail("the refused switch changed the list: %r" % now)
+    driver.find_elements(By.CSS_SELECTOR, "#codes-list .cheat input[type=checkbox]")[0].click()
+    wait_for(lambda: not driver.find_element(By.ID, "problem").is_displayed(),
+             "the switch made again on the current list was refused")
+    now = other_tab("GET", "codes")
+    if now["cheats"][0]["enabled"] == before["cheats"][0]["enabled"] or \
+            [c["name"] for c in now["cheats"]][-1] != "Other tab":
+        fail("the switch made again on the current list: %r" % now)
+
+    # Watch: the other tab adds an entry; this page, not knowing it, removes its own.
+    part("watch")
+    other_tab("POST", "watch/add", {"entry": {"address": "801F1300", "size": "16", "name": "Money",
+                                              "frozen": None}})
+    rows = lambda: [r.get_attribute("data-address") for r in driver.find_elements(By.CSS_SELECTOR, "#watch-table tbody tr")]
+    if rows() != ["801F1234"]:
+        fail("the watch table before the other tab's entry shows %r" % rows())
+    remove = lambda: driver.find_element(By.CSS_SELECTOR, "#watch-table tbody tr button").click()
+    remove()
+    wait_text("problem", lambda t: t == page_text("watch.changedElsewhere"), "the watch list changed in another tab")
+    expect_refused("watch", 409)
+    wait_for(lambda: rows() == ["801F1234", "801F1300"], "the refused page does not show the other tab's entry")
+    if [e["address"] for e in other_tab("GET", "watch")["entries"]] != ["801F1234", "801F1300"]:
+        fail("the refused removal changed the watch list")
+    remove()
+    wait_for(lambda: rows() == ["801F1300"], "the removal made again did not show")
+    if [e["address"] for e in other_tab("GET", "watch")["entries"]] != ["801F1300"]:
+        fail("the removal made again on the current list did not go through")
+    if driver.find_element(By.ID, "problem").is_displayed():
+        fail("the notice stayed after the change went through")
+
+
+# Every text the page shows that is neither one of its language's table (a value with its
+# {name}s filled in) nor data (numbers, hex, marks) nor words the program keeps or says, shown
+# as they came (the user's names, the program's messages: an element marked
+# data-from-server): visible text nodes, the shown select's options, and the title,
+# placeholder and aria-label of visible elements.
+UNTRANSLATED = r"""
+const done = arguments[arguments.length - 1];
+import(`/texts_${document.documentElement.lang}.js`).then(({ default: table }) => {
+  const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const patterns = Object.values(table).flatMap((entry) => typeof entry === 'string' ? [entry] : Object.values(entry))
+    .map((text) => new RegExp('^' + text.split(/\{\w+\}/).map(escape).join('.+') + '$', 's'));
+  const isData = (text) => !/\p{L}/u.test(text.replace(/\b(0x)?[0-9A-F]+\b/g, ''));
+  const fine = (text) => { const s = text.trim(); return !s || isData(s) || patterns.some((p) => p.test(s)); };
+  const shown = (element) => element.checkVisibility();
+  const found = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const element = node.parentElement;
+    if (!shown(element.closest('select') || element) || element.closest('[data-from-server]')) continue;
+    if (!fine(node.textContent)) found.push(node.textContent.trim());
+  }
+  for (const element of document.querySelectorAll('[title], [placeholder], [aria-label]')) {
+    if (!shown(element) || element.closest('[data-from-server]')) continue;
+    for (const name of ['title', 'placeholder', 'aria-label']) {
+      const value = element.getAttribute(name);
+      if (value !== null && !fine(value)) found.push(`${name}="${value}"`);
+    }
+  }
+  if (!fine(document.title)) found.push(`<title> ${document.title}`);
+  done(found);
+}, (error) => done([String(error)]));
+"""
+
+# The two tables side by side: the same keys and the same forms; a Japanese text that is the
+# English one is a text left untranslated (the language names are the same in both).
+TABLES = r"""
+const done = arguments[arguments.length - 1];
+Promise.all([import('/texts_en.js'), import('/texts_ja.js')]).then(([{ default: en }, { default: ja }]) => {
+  const problems = [];
+  for (const key of new Set([...Object.keys(en), ...Object.keys(ja)])) {
+    if (!(key in en) || !(key in ja)) { problems.push(`${key} is in one table only`); continue; }
+    const names = (entry) => [...new Set(JSON.stringify(entry).match(/\{\w+\}/g) || [])].sort().join();
+    if (names(en[key]) !== names(ja[key])) problems.push(`${key} fills in ${names(en[key])} / ${names(ja[key])}`);
+    if (JSON.stringify(en[key]) === JSON.stringify(ja[key]) && !key.startsWith('language.')) {
+      problems.push(`${key} is the same in both: ${JSON.stringify(ja[key])}`);
+    }
+  }
+  for (const element of document.querySelectorAll('[data-text], [data-title], [data-aria-label]')) {
+    const key = element.dataset.text || element.dataset.title || element.dataset.ariaLabel;
+    if (!(key in en)) problems.push(`the page names ${key}, which no table has`);
+  }
+  done(problems);
+}, (error) => done([String(error)]));
+"""
+
+# The language the page takes for a browser's languages, when the user has not chosen one.
+LANGUAGE_FOR = [
+    (["ja-JP", "en-US"], "ja"),
+    (["en-GB", "ja"], "en"),
+    (["fr-FR", "ja"], "ja"),  # the first the page has
+    (["JA"], "ja"),
+    (["fr", "de"], "en"),
+    ([], "en"),
+]
+
+
+def check_languages():
+    """Every part drawn in both languages with no text left untranslated; the switch kept by
+    the browser; the browser's own languages chosen from when the user has not."""
+    problems = driver.execute_async_script(TABLES)
+    if problems:
+        fail("the texts tables: " + "; ".join(problems))
+    got = driver.execute_async_script(
+        "const done = arguments[1]; import('/texts.js').then((m) => "
+        "done(arguments[0].map((languages) => m.languageFor(languages))));",
+        [languages for languages, _ in LANGUAGE_FOR])
+    wrong = [(languages, want, have) for (languages, want), have in zip(LANGUAGE_FOR, got)
+             if want != have]
+    if wrong:
+        fail("the language for the browser's languages (languages, wanted, got): %r" % wrong)
+    title = {"en": "ZEKUCODE Workbench", "ja": "ZEKUCODE ワークベンチ"}
+    for language in ("en", "ja"):
+        Select(driver.find_element(By.ID, "language")).select_by_value(language)
+        wait.until(lambda d: d.find_element(By.TAG_NAME, "h1").text == title[language])
+        for name in ("adapter", "codes", "search", "watch", "memory"):
+            part(name)
+            left = driver.execute_async_script(UNTRANSLATED)
+            if left:
+                fail(f"the {name} part in {language} shows texts of no table: {left!r}")
+            if language == "ja":
+                shot(f"{name}-ja")
+    # The choice outlives the page; without one, the browser's languages choose.
+    driver.refresh()
+    wait.until(lambda d: d.find_element(By.TAG_NAME, "h1").text == title["ja"])
+    if driver.execute_script("return document.documentElement.lang") != "ja":
+        fail("the page after a reload is not marked as Japanese")
+    agent = driver.execute_script("return navigator.userAgent")
+    for accept, language in (("ja-JP,ja;q=0.9,en;q=0.5", "ja"), ("fr-FR,en;q=0.5", "en")):
+        driver.execute_script("localStorage.removeItem('zekucode-language')")
+        driver.execute_cdp_cmd("Emulation.setUserAgentOverride",
+                               {"userAgent": agent, "acceptLanguage": accept})
+        driver.refresh()
+        wait.until(lambda d: d.find_element(By.TAG_NAME, "h1").text == title[language])
+        if Select(driver.find_element(By.ID, "language")).first_selected_option.text != \
+                {"en": "English", "ja": "日本語"}[language]:
+            fail(f"the switch does not show {language} for a browser that asks for {accept}")
 
 
 try:
@@ -252,6 +450,8 @@ try:
     value.send_keys("9")
     [b for b in row.find_elements(By.CSS_SELECTOR, "button") if b.text == "Make code"][0].click()
     wait.until(lambda d: "Added to Codes" in d.find_element(By.CSS_SELECTOR, "#search-table tbody tr").text)
+    if requested("codes/add") != 1:
+        fail("Make code did not add its cheat through codes/add")
     part("codes")
     wait.until(lambda d: any(e.get_attribute("value") == "801F1234 = 9"
                              for e in d.find_elements(By.CSS_SELECTOR, "#codes-list .name")))
@@ -266,6 +466,8 @@ try:
     [b for b in row.find_elements(By.CSS_SELECTOR, "button") if b.text == "Watch"][0].click()
     part("watch")
     wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#watch-table tbody tr")) == 1)
+    if requested("watch/add") != 1:
+        fail("Watch on a search row did not add its entry through watch/add")
     every = driver.find_element(By.ID, "watch-every")
     every.clear()
     every.send_keys("0.2")
@@ -291,10 +493,19 @@ try:
 
     # Memory: a hex view, a byte edited with verify, a change by the game highlighted.
     part("memory")
+    collect_console()
+    # A refused action says why on the problem line, in the server's words; the next action
+    # that goes through clears it.
     address = driver.find_element(By.ID, "memory-address")
+    address.clear()
+    address.send_keys("80x")
+    driver.find_element(By.CSS_SELECTOR, "#memory-form button[type=submit]").click()
+    wait_text("problem", lambda t: t.startswith("memory read:") and "'80x'" in t, "a bad address")
+    expect_refused("memory/read", 400)
     address.clear()
     address.send_keys("801F1200")
     driver.find_element(By.CSS_SELECTOR, "#memory-form button[type=submit]").click()
+    wait.until(lambda d: not d.find_element(By.ID, "problem").is_displayed())
     wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#memory-view .byte")) == 256)
     cell = driver.find_elements(By.CSS_SELECTOR, "#memory-view .byte")[0x34]
     if cell.text != "05":  # as the frozen watch entry left it
@@ -316,6 +527,9 @@ try:
         fail("highlighted as changed: %r" % changed)
     shot("memory")
     driver.find_element(By.ID, "memory-auto").click()
+
+    check_two_tabs()
+    check_languages()
 
     collect_console()
     if errors:

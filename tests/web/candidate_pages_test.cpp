@@ -1,6 +1,6 @@
 // Pages of candidates against the session's own walk over them: every order, pages that start
 // anywhere, cross stretches of the count index, and end at either end.
-#include "web/candidate_pages.h"
+#include "web/parts/candidate_pages.h"
 
 #include <gtest/gtest.h>
 

@@ -233,10 +233,10 @@ TEST_F(WorkbenchBesideCli, ApplyOnceLeavesTheMemoryThatSetLeavesWithTheSavedFile
   // Money switched on, Lives off and on again, a cheat added: the list as the page sends it.
   list["cheats"][2]["enabled"] = true;
   list["cheats"][0]["enabled"] = false;
-  ASSERT_EQ(web->post("/api/v1/codes", json{{"cheats", list["cheats"]}}.dump()).status, 200);
+  ASSERT_EQ(replaceList(*web, "codes", list["cheats"]).status, 200);
   list["cheats"][0]["enabled"] = true;
   list["cheats"].push_back({{"name", "Timer"}, {"enabled", true}, {"lines", {"801F0200,0123"}}});
-  const HttpAnswer replaced = web->post("/api/v1/codes", json{{"cheats", list["cheats"]}}.dump());
+  const HttpAnswer replaced = replaceList(*web, "codes", list["cheats"]);
   ASSERT_EQ(replaced.status, 200) << replaced.body;
 
   const json applied = web->run("/api/v1/codes/apply");
@@ -267,7 +267,7 @@ TEST_F(WorkbenchBesideCli, ApplyOnceLeavesTheMemoryThatSetLeavesWithTheSavedFile
 TEST_F(WorkbenchBesideCli, RepeatKeepsApplyingAndGoesOnAfterAFailedRun) {
   const json cheats =
       json::array({{{"name", "lives"}, {"enabled", true}, {"lines", {"301F1234,0009"}}}});
-  ASSERT_EQ(web->post("/api/v1/codes", json{{"cheats", cheats}}.dump()).status, 200);
+  ASSERT_EQ(replaceList(*web, "codes", cheats).status, 200);
   ASSERT_EQ(web->post("/api/v1/codes/repeat", R"({"every":"0.1"})").status, 200);
   auto lives = [&] { return static_cast<unsigned char>(readFile(dir.file("web.bin"))[0x1F1234]); };
   auto repeat = [&] { return json::parse(web->get("/api/v1/codes").body)["repeat"]; };
@@ -307,13 +307,11 @@ TEST_F(WorkbenchBesideCli, SwitchOffWhileRepeatingPutsTheCheatsBytesBackWhenAske
     return static_cast<unsigned char>(readFile(dir.file("web.bin"))[offset]);
   };
   auto list = [](bool lives, bool ammo) {
-    return json{
-        {"cheats",
-         json::array({{{"name", "lives"}, {"enabled", lives}, {"lines", {"301F1234,0009"}}},
-                      {{"name", "ammo"}, {"enabled", ammo}, {"lines", {"801F2000,1234"}}},
-                      {{"name", "shield"}, {"enabled", true}, {"lines", {"301F2001,0077"}}}})}}
-        .dump();
+    return json::array({{{"name", "lives"}, {"enabled", lives}, {"lines", {"301F1234,0009"}}},
+                        {{"name", "ammo"}, {"enabled", ammo}, {"lines", {"801F2000,1234"}}},
+                        {{"name", "shield"}, {"enabled", true}, {"lines", {"301F2001,0077"}}}});
   };
+
   EXPECT_EQ(web->post("/api/v1/codes/restore", R"({"restore":"yes"})").status, 400);
   EXPECT_EQ(web->post("/api/v1/codes/restore", "{}").status, 400);
   for (const bool restore : {true, false}) {
@@ -322,7 +320,7 @@ TEST_F(WorkbenchBesideCli, SwitchOffWhileRepeatingPutsTheCheatsBytesBackWhenAske
     const HttpAnswer set = web->post("/api/v1/codes/restore", json{{"restore", restore}}.dump());
     ASSERT_EQ(set.status, 200);
     EXPECT_EQ(json::parse(set.body)["restoreOnSwitchOff"], restore);
-    ASSERT_EQ(web->post("/api/v1/codes", list(true, true)).status, 200);
+    ASSERT_EQ(replaceList(*web, "codes", list(true, true)).status, 200);
     ASSERT_EQ(web->post("/api/v1/codes/repeat", R"({"every":"0.1"})").status, 200);
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -330,7 +328,7 @@ TEST_F(WorkbenchBesideCli, SwitchOffWhileRepeatingPutsTheCheatsBytesBackWhenAske
         },
         std::chrono::seconds(30)));
 
-    const json lifeOff = json::parse(web->post("/api/v1/codes", list(false, true)).body);
+    const json lifeOff = json::parse(replaceList(*web, "codes", list(false, true)).body);
     if (restore) {
       ASSERT_TRUE(lifeOff["restoreRun"].is_object()) << lifeOff.dump();
       const json run = web->waitForRun(lifeOff["restoreRun"]["id"].get<std::uint64_t>());
@@ -345,7 +343,7 @@ TEST_F(WorkbenchBesideCli, SwitchOffWhileRepeatingPutsTheCheatsBytesBackWhenAske
     EXPECT_EQ(byteAt(0x1F1234), restore ? static_cast<unsigned char>(before[0x1F1234]) : 0x09);
     EXPECT_EQ(byteAt(0x1F2000), 0x34);
 
-    const json ammoOff = json::parse(web->post("/api/v1/codes", list(false, false)).body);
+    const json ammoOff = json::parse(replaceList(*web, "codes", list(false, false)).body);
     if (restore) {
       // Only the ammo's low byte: the shield, still on, writes the high one.
       const json run = web->waitForRun(ammoOff["restoreRun"]["id"].get<std::uint64_t>());
@@ -374,7 +372,7 @@ TEST(WorkbenchWatch, PeriodsReadOnlyTheirBytesAndWriteOnlyWhereAFrozenValueDoesN
   auto tracedPeriod = [&](const json& entries, std::string& trace) {
     WorkbenchProcess web({"--sim", dir.file("ram.bin"), "--trace", dir.file("trace.txt")}, {},
                          dir.path().string());
-    const HttpAnswer set = web.post("/api/v1/watch", json{{"entries", entries}}.dump());
+    const HttpAnswer set = replaceList(web, "watch", entries);
     if (set.status != 200) return json{{"error", set.body}};
     const json run = web.run("/api/v1/watch/period");
     const json list = json::parse(web.get("/api/v1/watch").body);
@@ -406,7 +404,7 @@ TEST(WorkbenchWatch, PeriodsReadOnlyTheirBytesAndWriteOnlyWhereAFrozenValueDoesN
   const std::string memory = readFile(dir.file("ram.bin"));
   EXPECT_EQ(memory[0x1F1234], 9);
   EXPECT_EQ(countOf(trace, "\n"), kPortSelectionAccesses + conversationAccesses({1, 2, 4}) +
-                                      2 * conversationAccesses({1}));
+                                      conversationAccesses({1, 1}));
 
   // A bad entry is refused as a bad line of a file would be, and nothing runs.
   const json bad = json::array({{{"address", "801F1235"}, {"size", "16"}, {"name", "odd"}}});
@@ -435,13 +433,13 @@ TEST_F(WorkbenchBesideCli, AnEditedCheatThatIsNoCodeCannotBeSwitchedOn) {
   const json cheats =
       json::array({{{"name", "typo"}, {"enabled", true}, {"lines", {"801F12340009"}}},
                    {{"name", "ok"}, {"enabled", true}, {"lines", {"301F1234,0009"}}}});
-  const json list = json::parse(web->post("/api/v1/codes", json{{"cheats", cheats}}.dump()).body);
+  const json list = json::parse(replaceList(*web, "codes", cheats).body);
   EXPECT_FALSE(list["cheats"][0]["enabled"].get<bool>());
   EXPECT_EQ(list["cheats"][0]["reason"], "not a code line: 801F12340009");
   EXPECT_TRUE(list["cheats"][1]["enabled"].get<bool>());
-  for (const char* body : {R"({"cheats":{}})", R"({"cheats":[{"name":1,"lines":[]}]})",
-                           R"({"cheats":[{"name":"a","lines":[1]}]})", R"({})"}) {
-    EXPECT_EQ(web->post("/api/v1/codes", body).status, 400) << body;
+  for (const char* cheatsText :
+       {R"({})", R"([{"name":1,"lines":[]}])", R"([{"name":"a","lines":[1]}])", "null"}) {
+    EXPECT_EQ(replaceList(*web, "codes", json::parse(cheatsText)).status, 400) << cheatsText;
   }
 }
 

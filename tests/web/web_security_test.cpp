@@ -97,6 +97,44 @@ TEST_F(GuardedWorkbench, HostHeaderMustNameTheListeningAddress) {
   EXPECT_EQ(none.status, 403);
 }
 
+TEST_F(GuardedWorkbench, ASecondHostHeaderIsMalformedWhicheverComesFirst) {
+  const std::string own = "Host: " + web.host() + "\r\n";
+  const std::string other = "Host: evil.example\r\n";
+  for (const std::string& hosts : {own + other, other + own, own + own}) {
+    const HttpAnswer answer =
+        httpExchange(web.port(), "GET /api/v1/state HTTP/1.1\r\n" + hosts +
+                                     "X-Zekucode-Token: " + web.token() + "\r\n\r\n");
+    EXPECT_EQ(answer.status, 400) << hosts;
+    EXPECT_EQ(headerOf(answer, "connection"), "close") << hosts;
+  }
+}
+
+TEST_F(GuardedWorkbench, ADownloadNameKeepsNoPathAndNoControlCharacters) {
+  struct Case {
+    const char* name;  // as the query gives it
+    const char* disposition;
+  };
+  const Case cases[] = {
+      {"game.cht", "attachment; filename=\"game.cod\""},
+      {"..%2F..%2Fetc%2Fpasswd.txt", "attachment; filename=\".._.._etc_passwd.cod\""},
+      {"a%5Cb%22c%7Fd%01.txt", "attachment; filename=\"a_b_c_d_.cod\""},
+      {"%E3%82%B2%E3%83%BC%E3%83%A0%2F1.txt",
+       "attachment; filename=\"__________1.cod\"; "
+       "filename*=UTF-8''%E3%82%B2%E3%83%BC%E3%83%A0_1.cod"},
+      {"caf%C3%A9%20%22x%22.txt",
+       "attachment; filename=\"caf__ _x_.cod\"; filename*=UTF-8''caf%C3%A9%20%22x%22.cod"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(web.post(std::string("/api/v1/codes/open?name=") + c.name, "801F1234 0001\r\n",
+                       "application/octet-stream")
+                  .status,
+              200)
+        << c.name;
+    const HttpAnswer file = web.get("/api/v1/codes/file?format=code");
+    EXPECT_EQ(headerOf(file, "content-disposition"), c.disposition) << c.name;
+  }
+}
+
 TEST_F(GuardedWorkbench, StateChangesOnlyFromTheOwnPage) {
   const std::string port = std::to_string(web.port());
   struct Case {
@@ -202,7 +240,7 @@ TEST_F(GuardedWorkbench, MalformedBodiesAndFieldsAre400WithAMessageAndNothingRun
       {"/api/v1/search/next", R"({"test":"eq"})", "eq needs a VALUE"},
       {"/api/v1/search/next", R"({"test":"dec","value":"3"})", "dec takes no VALUE"},
       {"/api/v1/search/next", R"({"test":"dec","vs":"last"})", "is not previous or first"},
-      {"/api/v1/adapter", R"({"port":"zz"})", "is not a port address"},
+      {"/api/v1/adapter", R"({"port":"zz"})", "is not a hexadecimal port address"},
       {"/api/v1/adapter", R"({"port":"37\u00008"})", "NUL"},
   };
   for (const Case& c : cases) {

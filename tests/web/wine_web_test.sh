@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # zekucode-cli.exe's workbench under 32-bit Wine: it serves the page on the loopback and the
-# API's search walk passes against it.
+# API's search walk passes against it; without --no-browser it opens the page through the
+# system's browser hand-off with the token in a file, never on a command line; and
+# "ZEKUCODE Workbench.cmd" started through Wine's cmd serves the page.
 #   wine_web_test.sh WINE_STATE_DIR BIN_DIR WORK_DIR
 # WINE_STATE_DIR is the Wine suites' state (its prefix is made by win32.wine.prefix). Exit code
 # 77 (a skip) when zekucode-cli.exe has not been built.
@@ -74,3 +76,110 @@ s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(("127.0.0.1", int(sys.argv[1])))
 s.listen()' "$port"
 echo "wine_web_test: Ctrl-C ended it (status 0), port $port given back"
+
+# The browser hand-off: ShellExecute gives the launch file to the .html handler, which is Wine's
+# winebrowser, which hands it (as a file:// URL) to the first browser of its list it finds on
+# PATH: xdg-open, here a stand-in that records what it was handed, and the file as it was then.
+# Windows associates .html with the default browser; this prefix has no browser engine (mshtml
+# is off), so Wine left .html unassociated: the association every Windows has is made here.
+timeout 60 wine reg add 'HKCR\.html' /ve /d htmlfile /f >/dev/null
+standin="$work/standin"
+mkdir -p "$standin/record"
+cat >"$standin/xdg-open" <<'OPENER'
+#!/bin/sh
+record=$(dirname "$0")/record
+file=$(/usr/bin/python3 -c 'import sys, urllib.parse
+print(urllib.parse.unquote(urllib.parse.urlparse(sys.argv[1]).path))' "$1")
+printf '%s\n' "$@" >"$record/args"
+env >"$record/env"
+printf '%s' "$file" >"$record/path"
+cat "$file" >"$record/file"
+touch "$record/done"
+OPENER
+chmod +x "$standin/xdg-open"
+
+# Waits for the address on the file's first line; prints it.
+address_of() {
+  for _ in $(seq 600); do
+    grep -q '^http://' "$1" 2>/dev/null && break
+    sleep 0.1
+  done
+  tr -d '\r' <"$1" | grep -m1 '^http://127\.0\.0\.1:' || {
+    echo "wine_web_test: no address in $1:" >&2
+    cat "$2" >&2
+    exit 1
+  }
+}
+
+# Checks what the stand-in was handed for the workbench at URL, the page with its token at the
+# end of it, and that the launch file goes once the page has been reached with the token.
+check_hand_off() {
+  local url=$1 token=${1#*#token=}
+  for _ in $(seq 600); do
+    [ -f "$standin/record/done" ] && break
+    sleep 0.1
+  done
+  [ -f "$standin/record/done" ] || { echo "wine_web_test: the browser hand-off never ran" >&2; exit 1; }
+  if grep -q "$token" "$standin/record/args" "$standin/record/env"; then
+    echo "wine_web_test: the token is on the browser's command line or in its environment:" >&2
+    cat "$standin/record/args" >&2
+    exit 1
+  fi
+  case "$(cat "$standin/record/path")" in
+    */zekucode-workbench-*/workbench.html) ;;
+    *)
+      echo "wine_web_test: the browser was handed $(cat "$standin/record/args")" >&2
+      exit 1
+      ;;
+  esac
+  local led
+  led=$(sed -n 's/.*http-equiv="refresh" content="0; url=\([^"]*\)".*/\1/p' "$standin/record/file")
+  if [ "$led" != "$url" ]; then
+    echo "wine_web_test: the launch file leads to '$led', not $url" >&2
+    exit 1
+  fi
+  /usr/bin/python3 - "$led" <<'FETCH'
+import sys, urllib.request
+url = sys.argv[1]
+base, token = url.split("#token=")
+page = urllib.request.urlopen(base, timeout=10)
+assert page.status == 200 and b"<html" in page.read().lower()
+state = urllib.request.urlopen(urllib.request.Request(
+    base + "api/v1/state", headers={"X-Zekucode-Token": token}), timeout=10)
+assert state.status == 200 and b'"version"' in state.read()
+FETCH
+  local path
+  path=$(cat "$standin/record/path")
+  for _ in $(seq 100); do
+    [ -e "$path" ] || break
+    sleep 0.1
+  done
+  if [ -e "$path" ]; then
+    echo "wine_web_test: the launch file $path is still there after the page was reached" >&2
+    exit 1
+  fi
+  rm -f "$standin/record/"*
+}
+
+PATH="$standin:$PATH" wine "$bin/zekucode-cli.exe" --sim hand.bin web --listen 127.0.0.1:0 \
+  --session hand.search >hand.out 2>hand.err &
+server=$!
+url=$(address_of hand.out hand.err)
+check_hand_off "$url"
+kill -INT "$server"
+wait "$server" || true
+server=
+echo "wine_web_test: zekucode-cli.exe web opened $url through winebrowser, the token in a file"
+
+# The workbench as the Windows package starts it: its .cmd beside zekucode-cli.exe, through cmd.
+mkdir kit
+cp "$bin/zekucode-cli.exe" "$here/../../packaging/windows/ZEKUCODE Workbench.cmd" kit/
+(cd kit && PATH="$standin:$PATH" exec wine cmd /c "ZEKUCODE Workbench.cmd" </dev/null \
+  >cmd.out 2>cmd.err) &
+server=$!
+url=$(address_of kit/cmd.out kit/cmd.err)
+check_hand_off "$url"
+wineserver -k
+wait "$server" || true
+server=
+echo "wine_web_test: ZEKUCODE Workbench.cmd through cmd serves $url"

@@ -98,12 +98,13 @@ std::string requestText(const std::string& method, const std::string& path, cons
 
 WorkbenchProcess::WorkbenchProcess(const std::vector<std::string>& before,
                                    const std::vector<std::string>& after,
-                                   const std::string& directory)
+                                   const std::string& directory, const WorkbenchStart& start)
     : outPath_(directory + "/web.out"), errPath_(directory + "/web.err") {
   std::vector<std::string> arguments = before;
-  arguments.insert(arguments.end(), {"web", "--no-browser", "--listen", "127.0.0.1:0"});
+  arguments.insert(arguments.end(), {"web", "--listen", start.listen});
+  if (!start.openBrowser) arguments.push_back("--no-browser");
   arguments.insert(arguments.end(), after.begin(), after.end());
-  pid_ = startCli(arguments, outPath_, errPath_);
+  pid_ = startCli(arguments, outPath_, errPath_, start.child);
   const bool started = waitUntil([&] { return readFile(outPath_).find('\n') != std::string::npos; },
                                  std::chrono::seconds(30));
   if (!started) throw std::runtime_error("the workbench printed no address: " + errText());
@@ -157,4 +158,12 @@ nlohmann::json WorkbenchProcess::run(const std::string& path, const std::string&
                              answer.body);
   }
   return waitForRun(nlohmann::json::parse(answer.body)["id"].get<std::uint64_t>());
+}
+
+HttpAnswer replaceList(const WorkbenchProcess& web, const std::string& list,
+                       const nlohmann::json& items) {
+  const auto current = nlohmann::json::parse(web.get("/api/v1/" + list).body);
+  const nlohmann::json body = {{list == "codes" ? "cheats" : "entries", items},
+                               {"revision", current["revision"]}};
+  return web.post("/api/v1/" + list, body.dump());
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/cli_process.h"
+
 struct HttpAnswer {
   int status = 0;                              // 0: the connection closed without a status line
   std::map<std::string, std::string> headers;  // names lowercased
@@ -17,18 +19,26 @@ struct HttpAnswer {
   std::string raw;
 };
 
+// How a test starts its workbench, beyond the options it gives.
+struct WorkbenchStart {
+  bool openBrowser = false;  // without --no-browser: the opener found on the child's PATH runs
+  std::string listen = "127.0.0.1:0";
+  ChildSetup child;
+};
+
 class WorkbenchProcess {
  public:
   // Starts zekucode-cli with `before` (--sim RAM, --trace ...) then `web --no-browser` and
   // `after`; waits for the address on stdout.
   WorkbenchProcess(const std::vector<std::string>& before, const std::vector<std::string>& after,
-                   const std::string& directory);
+                   const std::string& directory, const WorkbenchStart& start = {});
   ~WorkbenchProcess();  // SIGTERM, then waits
 
   // SIGTERM and the exit status.
   int stop();
   std::string errText() const;
 
+  pid_t pid() const { return pid_; }
   std::uint16_t port() const { return port_; }
   const std::string& token() const { return token_; }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -51,6 +61,11 @@ class WorkbenchProcess {
   std::string token_;
   std::string url_;
 };
+
+// POSTs a replacement of a list two tabs can change ("codes" with its "cheats", "watch" with its
+// "entries"), made on the list's revision as GET gives it now.
+HttpAnswer replaceList(const WorkbenchProcess& web, const std::string& list,
+                       const nlohmann::json& items);
 
 // Connects to 127.0.0.1:port, sends the bytes, reads until the server closes or a whole
 // answer (by Content-Length) arrived, at most `seconds`.

@@ -9,9 +9,10 @@ if (fromAddress) {
 const token = sessionStorage.getItem('zekucode-token') || '';
 
 export class ApiError extends Error {
-  constructor(message, status) {
+  constructor(message, status, answer = null) {
     super(message);
     this.status = status;
+    this.answer = answer; // the refusal's whole JSON body
   }
 }
 
@@ -28,16 +29,44 @@ export async function api(method, path, body, contentType = 'application/json') 
   let value = null;
   try { value = text ? JSON.parse(text) : null; } catch { value = null; }
   if (!response.ok) {
-    throw new ApiError(value && value.error ? value.error : response.statusText, response.status);
+    throw new ApiError(value && value.error ? value.error : response.statusText, response.status, value);
   }
   return value;
 }
 
-// The bytes a finished run kept (a download).
-export async function runData(id) {
-  const response = await fetch(`/api/v1/runs/${id}/data`, { headers: { 'X-Zekucode-Token': token } });
-  if (!response.ok) throw new ApiError('the run kept no data', response.status);
-  return response.blob();
+// A change to a list that two tabs can change (codes, watch), made on the revision the page
+// showed. When another change came first the program refuses it with 409 and the list as it
+// is now: that is shown, and the change fails with notice, so the user makes it again there.
+export async function whenListChanged(request, show, notice) {
+  try {
+    return await request;
+  } catch (error) {
+    if (error.status !== 409 || !error.answer || error.answer.revision === undefined) throw error;
+    show(error.answer);
+    throw new Error(notice);
+  }
+}
+
+// A file the workbench hands out (a list as a file, a run's bytes): its bytes and the name
+// its Content-Disposition gives, or an ApiError with the server's message.
+export async function fetchFile(path) {
+  const response = await fetch('/api/v1/' + path, { headers: { 'X-Zekucode-Token': token } });
+  if (!response.ok) {
+    let message = response.statusText;
+    try { message = (await response.json()).error || message; } catch { /* not JSON */ }
+    throw new ApiError(message, response.status);
+  }
+  const disposition = response.headers.get('Content-Disposition') || '';
+  return { blob: await response.blob(), name: (/filename="([^"]+)"/.exec(disposition) || [])[1] };
+}
+
+// Hands bytes to the browser's download, under the name given.
+export function offerDownload(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
 const watchers = new Set();

@@ -1,16 +1,11 @@
-// The page's frame: the five parts' tabs, the run bar with its cancel, and the problem line.
+// The page's frame: the five parts' tabs, the run bar with its cancel, the language switch.
 import { api, onRunProgress } from './api.js';
+import { applyTexts, language, onLanguageChange, setLanguage, t } from './texts.js';
 import { setUpAdapter } from './adapter.js';
 import { setUpSearch } from './search.js';
 import { setUpMemory } from './memory.js';
 import { setUpCodes } from './codes.js';
 import { setUpWatch } from './watch.js';
-
-const problem = document.getElementById('problem');
-export function showProblem(error) {
-  problem.textContent = error ? String(error.message || error) : '';
-  problem.hidden = !error;
-}
 
 function showPart(name) {
   for (const button of document.querySelectorAll('#parts button')) {
@@ -18,6 +13,16 @@ function showPart(name) {
   }
   for (const part of document.querySelectorAll('.part')) part.hidden = part.id !== name;
   location.hash = name;
+}
+
+// What a run is doing, in a few words: how far it is, or that it waits for the port.
+function progressOf(run) {
+  if (run.waitingForPort) return t('run.waiting');
+  if (run.blocksTotal) {
+    const values = { done: run.blocksDone, total: run.blocksTotal, seconds: run.secondsLeft.toFixed(1) };
+    return t(run.secondsLeft > 0 ? 'run.blocksLeft' : 'run.blocks', values);
+  }
+  return t(`run.state.${run.state}`);
 }
 
 let shownRun = null;
@@ -31,20 +36,21 @@ function showRun(run) {
   bar.hidden = !busy;
   bar.classList.toggle('waiting', Boolean(run && run.waitingForPort));
   document.getElementById('adapter-busy').textContent =
-    run && run.waitingForPort ? 'in use by another program — waiting' : busy ? 'in use by this page' : 'free';
+    t(run && run.waitingForPort ? 'adapter.waiting' : busy ? 'adapter.ours' : 'adapter.free');
   if (!busy) { shownRun = null; return; }
   shownRun = run;
-  let text = `${run.kind}: `;
-  if (run.waitingForPort) text += 'in use by another program';
-  else if (run.blocksTotal) {
-    text += `${run.blocksDone}/${run.blocksTotal} blocks`;
-    if (run.secondsLeft > 0) text += `, ${run.secondsLeft.toFixed(1)} s left`;
-  } else text += run.state;
-  document.getElementById('run-text').textContent = text;
+  document.getElementById('run-text').textContent =
+    t('run.line', { kind: t(`run.kind.${run.kind}`), progress: progressOf(run) });
   const progress = document.getElementById('run-bar');
   progress.max = run.blocksTotal || 1;
   progress.value = run.blocksDone;
 }
+
+applyTexts();
+const languageChoice = document.getElementById('language');
+languageChoice.value = language();
+languageChoice.addEventListener('change', () => setLanguage(languageChoice.value));
+onLanguageChange(() => showRun(shownRun));
 
 document.getElementById('run-cancel').addEventListener('click', async () => {
   if (shownRun) await api('POST', `runs/${shownRun.id}/cancel`);

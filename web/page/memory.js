@@ -1,7 +1,8 @@
 // The Memory part: a hex view of a range, 16 bytes a row, with the bytes that changed since
 // the last read marked; a clicked byte is written with read-back verify; download and upload.
-import { runAndWait, runData, hex } from './api.js';
-import { showProblem } from './app.js';
+import { fetchFile, offerDownload, runAndWait, hex } from './api.js';
+import { attempt, showProblem } from './problem.js';
+import { t } from './texts.js';
 
 const view = document.getElementById('memory-view');
 const addressField = document.getElementById('memory-address');
@@ -42,17 +43,13 @@ function render(address, bytes) {
 async function read() {
   if (reading) return;
   reading = true;
-  try {
+  await attempt(async () => {
     const run = await runAndWait('memory/read', { address: addressField.value, length: lengthField.value });
-    if (run) {
-      if (run.result.hex === undefined) throw new Error('the view shows at most 64 KiB; download larger ranges');
-      render(parseInt(run.result.address, 16), bytesOf(run.result.hex));
-      showProblem(null);
-    }
-  } catch (error) {
-    showProblem(error);
-    stopAuto();
-  } finally { reading = false; }
+    if (!run) return;
+    if (run.result.hex === undefined) throw new Error(t('memory.tooLarge'));
+    render(parseInt(run.result.address, 16), bytesOf(run.result.hex));
+  }, stopAuto);
+  reading = false;
 }
 
 function stopAuto() {
@@ -78,11 +75,9 @@ function edit(cell) {
     input.remove();
     cell.textContent = hex(shown.bytes[offset], 2);
     if (!write) return;
-    if (!/^[0-9a-fA-F]{1,2}$/.test(input.value)) { showProblem(new Error(`'${input.value}' is not a hex byte`)); return; }
-    try {
-      await runAndWait('memory/write', { address: hex(shown.address + offset, 8), bytes: input.value.padStart(2, '0') });
-      await read();
-    } catch (error) { showProblem(error); }
+    if (!/^[0-9a-fA-F]{1,2}$/.test(input.value)) { showProblem(new Error(t('memory.notHexByte', { text: input.value }))); return; }
+    if (await attempt(() => runAndWait('memory/write',
+      { address: hex(shown.address + offset, 8), bytes: input.value.padStart(2, '0') }))) await read();
   };
   input.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') done(true);
@@ -91,25 +86,19 @@ function edit(cell) {
   input.addEventListener('blur', () => done(false));
 }
 
-async function download() {
-  try {
+function download() {
+  return attempt(async () => {
     const run = await runAndWait('memory/read', { address: addressField.value, length: lengthField.value });
     if (!run) return;
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(await runData(run.id));
-    link.download = `memory-${run.result.address}-${hex(run.result.length, 1)}.bin`;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-  } catch (error) { showProblem(error); }
+    const file = await fetchFile(`runs/${run.id}/data`);
+    offerDownload(file.blob, `memory-${run.result.address}-${hex(run.result.length, 1)}.bin`);
+  });
 }
 
 async function upload(file) {
-  try {
-    const bytes = await file.arrayBuffer();
-    await runAndWait(`memory/upload?address=${encodeURIComponent(addressField.value)}`, bytes, 'application/octet-stream');
-    showProblem(null);
-    await read();
-  } catch (error) { showProblem(error); }
+  const bytes = await file.arrayBuffer();
+  const path = `memory/upload?address=${encodeURIComponent(addressField.value)}`;
+  if (await attempt(() => runAndWait(path, bytes, 'application/octet-stream'))) await read();
 }
 
 export function setUpMemory() {
@@ -123,7 +112,7 @@ export function setUpMemory() {
     timer = null;
     if (!event.target.checked) return;
     const seconds = Number(document.getElementById('memory-every').value);
-    if (!(seconds >= 0.05)) { showProblem(new Error('the period is a number of seconds, 0.05 or more')); stopAuto(); return; }
+    if (!(seconds >= 0.05)) { showProblem(new Error(t('memory.badPeriod'))); stopAuto(); return; }
     timer = setInterval(read, seconds * 1000);
     read();
   });

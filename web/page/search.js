@@ -1,7 +1,9 @@
 // The Search part: new, next and undo on the session file the CLI uses too, and the candidates
 // as a table a page at a time, sortable by address and value, values refreshed while few are left.
 import { api, runAndWait } from './api.js';
-import { showProblem } from './app.js';
+import { attempt } from './problem.js';
+import { onLanguageChange, t } from './texts.js';
+import { addCheat } from './codes.js';
 import { addWatchEntry } from './watch.js';
 
 const pageSize = 100;
@@ -9,24 +11,29 @@ let start = 0;
 let order = 'address';
 let total = 0;
 let live = null;
-let lastStep = '';
+let lastStep = null; // {blocks, seconds} of the last step, for the summary
 let sizeText = '8';
 
 const field = (id) => document.getElementById(id);
 
 function describe(summary) {
-  const kind = `${summary.size}-bit${summary.signed ? ' signed' : ''}`;
-  field('search-summary').textContent =
-    `${summary.candidates} candidate${summary.candidates === 1 ? '' : 's'} (${kind}), ` +
-    `${summary.steps} step${summary.steps === 1 ? '' : 's'}, ${summary.undoable} can be undone` +
-    (lastStep ? ` — ${lastStep}` : '');
+  const kind = t(summary.signed ? 'search.kindSigned' : 'search.kind', { size: summary.size });
+  field('search-summary').textContent = t(lastStep ? 'search.summaryStep' : 'search.summary', {
+    count: summary.candidates,
+    kind,
+    steps: t('search.steps', { count: summary.steps }),
+    undoable: summary.undoable,
+    step: lastStep && t('search.lastStep', lastStep),
+  });
 }
 
 async function showTable() {
   let summary;
   try { summary = await api('GET', 'search'); } catch (error) { summary = { error }; }
+  const summaryLine = field('search-summary');
+  summaryLine.toggleAttribute('data-from-server', Boolean(summary.error));
   if (!summary.exists) {
-    field('search-summary').textContent = summary.error ? summary.error.message : 'No search yet.';
+    summaryLine.textContent = summary.error ? summary.error.message : t('search.nothing');
     field('search-table').tBodies[0].textContent = '';
     field('search-page').textContent = '';
     total = 0;
@@ -45,72 +52,64 @@ async function showTable() {
     line.insertCell().append(makeCodeControls(row));
   }
   field('search-page').textContent = total
-    ? `${start + 1}–${Math.min(start + pageSize, total)} of ${total}` : 'no candidates left';
+    ? t('search.page', { first: start + 1, last: Math.min(start + pageSize, total), total })
+    : t('search.noneLeft');
   for (const button of document.querySelectorAll('#search-table th button')) {
     button.classList.toggle('sorted', order.replace('-', '') === button.dataset.sort);
   }
 }
 
-// "Make code": the codes that write the value typed (the current one to begin with), added
-// to the Codes tab as a cheat named after the address.
+function button(key, action) {
+  const element = document.createElement('button');
+  element.type = 'button';
+  element.textContent = t(key);
+  element.addEventListener('click', () => attempt(action));
+  return element;
+}
+
+// "Watch" adds the candidate to the Watch tab; "Make code" the codes that write the value
+// typed (the current one to begin with) to the Codes tab, as a cheat named after the address.
 function makeCodeControls(row) {
   const box = document.createElement('span');
   const value = document.createElement('input');
   value.size = 8;
   value.value = row.current;
-  value.title = 'the value the code writes';
-  const make = document.createElement('button');
-  make.type = 'button';
-  make.textContent = 'Make code';
-  make.addEventListener('click', async () => {
-    try {
-      const codes = await api('GET', `search/codes?address=${row.address}&value=${encodeURIComponent(value.value)}`);
-      const list = await api('GET', 'codes');
-      list.cheats.push({ name: `${row.address} = ${value.value}`, group: '', enabled: true, lines: codes.lines });
-      await api('POST', 'codes', { cheats: list.cheats });
-      make.textContent = 'Added to Codes';
-      document.dispatchEvent(new Event('zekucode-codes-changed'));
-      showProblem(null);
-    } catch (error) { showProblem(error); }
+  value.title = t('search.codeValue');
+  const make = button('search.makeCode', async () => {
+    const codes = await api('GET', `search/codes?address=${row.address}&value=${encodeURIComponent(value.value)}`);
+    await addCheat({ name: `${row.address} = ${value.value}`, group: '', enabled: true, lines: codes.lines });
+    make.textContent = t('search.madeCode');
   });
-  const watch = document.createElement('button');
-  watch.type = 'button';
-  watch.textContent = 'Watch';
-  watch.addEventListener('click', async () => {
-    try {
-      await addWatchEntry(row.address, sizeText, row.address);
-      watch.textContent = 'Watched';
-      showProblem(null);
-    } catch (error) { showProblem(error); }
+  const watch = button('search.watch', async () => {
+    await addWatchEntry({ address: row.address, size: sizeText, name: row.address, frozen: null });
+    watch.textContent = t('search.watched');
   });
   box.append(watch, ' ', value, ' ', make);
   return box;
 }
 
 async function step(path, body) {
-  try {
+  await attempt(async () => {
     const began = performance.now();
     const run = await runAndWait(path, body);
     if (!run) return;
     const seconds = ((performance.now() - began) / 1000).toFixed(2);
-    lastStep = run.result.blocksRead !== undefined
-      ? `last step: ${run.result.blocksRead} blocks read, took ${seconds} s` : '';
+    lastStep = run.result.blocksRead !== undefined ? { blocks: run.result.blocksRead, seconds } : null;
     start = 0;
-    showProblem(null);
-  } catch (error) { showProblem(error); }
+  });
   await showTable();
 }
 
 async function refreshValues() {
   if (total === 0 || total > 500) return;
-  try {
+  await attempt(async () => {
     const run = await runAndWait('search/refresh');
     if (!run) return;
     for (const line of field('search-table').tBodies[0].rows) {
       const value = run.result.values[line.dataset.address];
       if (value) { line.cells[2].textContent = value.current; line.cells[3].textContent = value.hex; }
     }
-  } catch (error) { showProblem(error); field('search-live').checked = false; clearInterval(live); }
+  }, () => { field('search-live').checked = false; clearInterval(live); });
 }
 
 export function setUpSearch() {
@@ -138,9 +137,9 @@ export function setUpSearch() {
   field('search-more').addEventListener('click', () => {
     if (start + pageSize < total) { start += pageSize; showTable(); }
   });
-  for (const button of document.querySelectorAll('#search-table th button')) {
-    button.addEventListener('click', () => {
-      order = order === button.dataset.sort ? '-' + button.dataset.sort : button.dataset.sort;
+  for (const header of document.querySelectorAll('#search-table th button')) {
+    header.addEventListener('click', () => {
+      order = order === header.dataset.sort ? '-' + header.dataset.sort : header.dataset.sort;
       start = 0;
       showTable();
     });
@@ -149,5 +148,6 @@ export function setUpSearch() {
     clearInterval(live);
     if (event.target.checked) live = setInterval(refreshValues, 2000);
   });
+  onLanguageChange(showTable);
   showTable();
 }

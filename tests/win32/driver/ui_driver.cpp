@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -553,7 +554,7 @@ int badSimSettings(const Paths& paths, CheckLog& log) {
 }
 
 // zekucode-cli.exe holds a frozen entry of a watch list: the first period puts lives back from
-// 2 to 9 and writes that block only, the periods after it find 9 and write nothing. The watch
+// 2 to 9 and writes that byte only, the periods after it find 9 and write nothing. The watch
 // runs until the driver ends it.
 int cliWatchList(const Paths& paths, CheckLog& log) {
   const std::string memory = paths.inWork("cli-memory.bin");
@@ -581,11 +582,53 @@ int cliWatchList(const Paths& paths, CheckLog& log) {
   std::snprintf(score, sizeof score, "Score  80100100  %10u (0x%08X)\r\n",
                 static_cast<unsigned>(scoreValue), static_cast<unsigned>(scoreValue));
   log.check(has(score), std::string("the score is shown: ") + score);
-  log.check(has("watch: read 1: 2 blocks read, 1 written"), "the first period writes one block");
-  log.check(has("watch: read 2: 2 blocks read, 0 written"), "the second writes none");
+  log.check(has("watch: read 1: 5 bytes read, 1 written"), "the first period writes one byte");
+  log.check(has("watch: read 2: 5 bytes read, 0 written"), "the second writes none");
   std::vector<std::uint8_t> want = patternMemory();
   want[0x1F1234] = 9;
   expectMemory(log, memory, want, "only lives changed in console memory");
+  return 0;
+}
+
+// zekucode-cli.exe freezes lives beside a running game (ZEKUCODE_SIM_GAME): the game counts
+// every conversation at 801F1280 and takes a life at each. Each period reads (one tick) and
+// puts the lives back with their read-back in one conversation (one more), so the n-th period
+// shows the counter at 2n - 1 when no increment is lost, and no read-back fails.
+int cliSimGame(const Paths& paths, CheckLog& log) {
+  const std::string memory = paths.inWork("game-memory.bin");
+  writeWholeFile(memory, std::vector<std::uint8_t>(kMemoryImageSize, 0));
+  const std::string list = paths.inWork("freeze.watch");
+  const std::string text = "801F1234 8 Lives = 9\r\n801F1280 32 Counter\r\n";
+  writeWholeFile(list, std::vector<std::uint8_t>(text.begin(), text.end()));
+  const ConsoleRun run =
+      runConsoleProgram(paths.bin + "\\zekucode-cli.exe",
+                        "--sim " + memory + " watch --list " + list + " --every 0.1",
+                        {{"ZEKUCODE_SIM_GAME", "counter:801F1280,lives:801F1234:1"}},
+                        paths.inWork("game-output.txt"), 4000);
+  log.check(!run.ended, "the watch runs until it is ended");
+  log.check(run.output.find("verify failed") == std::string::npos, "no read-back fails");
+  std::vector<unsigned long> counters;
+  const std::string row = "Counter  801F1280  ";
+  for (std::size_t at = run.output.find(row); at != std::string::npos;
+       at = run.output.find(row, at + 1)) {
+    counters.push_back(std::strtoul(run.output.c_str() + at + row.size(), nullptr, 10));
+  }
+  log.check(counters.size() >= 5,
+            "the periods show the counter (" + std::to_string(counters.size()) + " periods)");
+  bool everyIncrementKept = true;
+  for (std::size_t n = 0; n < counters.size(); ++n) {
+    everyIncrementKept = everyIncrementKept && counters[n] == 2 * n + 1;
+  }
+  log.check(everyIncrementKept, "the n-th period shows the counter at 2n - 1");
+  const ConsoleRun peek =
+      runConsoleProgram(paths.bin + "\\zekucode-cli.exe",
+                        "--sim " + memory + " --sim-game counter:801F1280 peek 801F1280 --size 32",
+                        {}, paths.inWork("game-peek.txt"), kStepTimeoutMs);
+  log.check(peek.ended && peek.exitCode == 0, "peek reads the counter");
+  const unsigned long last = counters.empty() ? 0 : counters.back();
+  const unsigned long finalValue = std::strtoul(peek.output.c_str(), nullptr, 10);
+  log.check(finalValue >= last + 2, "the counter went on from " + std::to_string(last) + " to " +
+                                        std::to_string(finalValue) + ", never set back");
   return 0;
 }
 
@@ -611,6 +654,7 @@ const std::map<std::string, Scenario>& scenarios() {
       {"platform-port-device", platformPortDevice},
       {"bad-sim-settings", badSimSettings},
       {"cli-watch-list", cliWatchList},
+      {"cli-sim-game", cliSimGame},
       {"inpout-code-set", inpoutCodeSet},
       {"inpout-faults", inpoutFaults},
       {"inpout-fallback", inpoutFallback},
