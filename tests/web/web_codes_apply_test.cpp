@@ -1,11 +1,9 @@
-// The Codes part's two ways of applying: byte-exact (the start) and in whole blocks, as the
-// window's CODE SET. Once against the memory file and the wire, as `set` and `set --exact` move
-// them; repeated beside the virtual console's running game, whose counter only the whole
-// blocks set back.
+// The Codes part's two ways of applying once: byte-exact (the start) and in whole blocks, as the
+// window's CODE SET, against the memory file and the wire as `set --exact` and `set` move them.
+// (Repeated beside a running game: web_sim_game_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,7 +16,6 @@
 namespace {
 
 using nlohmann::json;
-using namespace std::chrono_literals;
 
 constexpr std::uint64_t kPortSelection = kPortSelectionAccesses;
 
@@ -118,67 +115,6 @@ TEST(WorkbenchApply, TheSwitchTakesOnlyTrueOrFalse) {
         << answer.body;
   }
   EXPECT_EQ(json::parse(web.get("/api/v1/codes").body)["repeat"]["wholeBlocks"], false);
-}
-
-// The number just before `label` in `text` ("..., 41 game ticks"), 0 when there is none.
-std::uint64_t numberBefore(const std::string& text, const std::string& label) {
-  const std::size_t at = text.find(label);
-  if (at == std::string::npos) return 0;
-  std::size_t start = at;
-  while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
-  return start == at ? 0 : std::stoull(text.substr(start, at - start));
-}
-
-// A game counts up at 801F1280 at every conversation, in the block the cheats put, test and
-// mask. Repeated byte-exact, the counter ends at the game's tick count: no increment is lost.
-// In whole blocks each run writes back the counter it read one conversation earlier and loses
-// one step: the reason the byte-exact apply is the start.
-TEST(WorkbenchApply, RepeatBesideARunningGameLosesNoStepOfItUnlessInWholeBlocks) {
-  const struct {
-    const char* name;
-    bool wholeBlocks;
-    std::uint64_t stepsLostARun;
-  } cases[] = {
-      {"byte-exact", false, 0},
-      {"whole blocks", true, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    writeFile(dir.file("ram"), std::string(kMemoryImageSize, '\0'));
-    std::uint64_t applied = 0;
-    std::string err;
-    {
-      WorkbenchProcess web({"--sim", dir.file("ram"), "--sim-game", "counter:801F1280", "-v"}, {},
-                           dir.path().string());
-      ASSERT_EQ(web.post("/api/v1/codes/whole-blocks", json{{"wholeBlocks", c.wholeBlocks}}.dump())
-                    .status,
-                200);
-      ASSERT_EQ(replaceList(web, "codes", kCheats).status, 200);
-      ASSERT_EQ(web.post("/api/v1/codes/repeat", R"({"every":"0.05"})").status, 200);
-      const auto repeat = [&] { return json::parse(web.get("/api/v1/codes").body)["repeat"]; };
-      ASSERT_TRUE(waitUntil([&] { return repeat()["applied"].get<std::uint64_t>() >= 6; }, 60s))
-          << repeat().dump();
-      ASSERT_EQ(web.post("/api/v1/codes/repeat", R"({"every":null})").status, 200);
-      ASSERT_TRUE(waitUntil([&] { return web.get("/api/v1/runs/current").body == "null"; }, 30s));
-      EXPECT_EQ(repeat()["lastResult"], "OK");
-      applied = repeat()["applied"].get<std::uint64_t>();
-      EXPECT_EQ(web.stop(), 0);
-      err = web.errText();
-    }
-    const std::uint64_t ticks = numberBefore(err, " game ticks");
-    // Each run holds a read conversation and a write conversation.
-    ASSERT_GE(ticks, 2 * applied) << err;
-    const std::string memory = readFile(dir.file("ram"));
-    std::uint32_t counter = 0;
-    for (std::size_t i = 4; i-- > 0;) {
-      counter = counter << 8 | static_cast<std::uint8_t>(memory[0x1F1280 + i]);
-    }
-    EXPECT_EQ(counter, ticks - c.stepsLostARun * applied) << err;
-    EXPECT_EQ(static_cast<std::uint8_t>(memory[0x1F1234]), 0x09);
-    EXPECT_EQ(static_cast<std::uint8_t>(memory[0x1F1290]), 0x02);
-    EXPECT_EQ(memory.substr(0x1F1284, 2), "\x34\x12");
-  }
 }
 
 }  // namespace

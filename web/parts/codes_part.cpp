@@ -305,7 +305,7 @@ HttpReply CodesPart::setSwitch(const ApiRequest& request, const char* field, boo
   if (!body.contains(field)) return badRequest(std::string(field) + ": missing");
   if (!readBoolField(body, field, false, value, error)) return badRequest(error);
   const std::lock_guard lock(mutex_);
-  // Whole blocks or not is taken by the next apply queued; one queued already goes its way.
+  // The next apply queued takes the switches as they are then; one queued already goes its way.
   setting = value;
   return jsonReply(repeatJson());
 }
