@@ -86,7 +86,7 @@ int printExactDryRun(const ExactCodeSetResult& result) {
     std::printf("  %08X  %s -> %02X\n", static_cast<unsigned>(write.address), before, write.value);
   }
   if (!flushStandardOutput("the dry run")) return kExitIoError;
-  const auto read = static_cast<std::uint32_t>(result.bytesRead);
+  const auto read = static_cast<std::uint32_t>(result.read.size());
   note("set: dry run: %u byte%s read, nothing written", static_cast<unsigned>(read), plural(read));
   return kExitOk;
 }
@@ -100,7 +100,7 @@ void reportRun(const SetArguments& set, const CodeSetPlan& plan, const ExactCode
   }
   const char* verified = set.verify ? " and verified" : "";
   if (set.exact) {
-    const auto read = static_cast<std::uint32_t>(exact.bytesRead);
+    const auto read = static_cast<std::uint32_t>(exact.read.size());
     const auto written = static_cast<std::uint32_t>(exact.writes.size());
     message("set: %s%u record%s, %u byte%s read, %u byte%s written%s", run,
             static_cast<unsigned>(plan.records), plural(plan.records), static_cast<unsigned>(read),

@@ -88,3 +88,34 @@ ExactRun runCodesExact(std::span<const CodeRecord> records, std::span<const Imag
   record_run::runRecords(records, memory);
   return memory.result();
 }
+
+std::vector<std::uint32_t> bytesRecordsTouch(std::span<const CodeRecord> records) {
+  std::vector<std::uint32_t> offsets;
+  for (const CodeRecord& record : records) {
+    if (!record_run::runsInImage(record) ||
+        record_run::recordKind(record.type) == RecordKind::None) {
+      continue;
+    }
+    const record_run::RecordBytes bytes = record_run::recordBytes(record);
+    for (std::uint32_t i = 0; i < bytes.count; ++i) offsets.push_back(bytes.first + i);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  return offsets;
+}
+
+std::vector<ImageChange> changesOfRecords(std::span<const CodeRecord> records,
+                                          std::span<const ImageByte> read) {
+  const auto byOffset = [](const ImageByte& byte, std::uint32_t offset) {
+    return byte.offset < offset;
+  };
+  std::vector<ImageChange> changes;
+  for (const ImageByte& write : runCodesExact(records, read).writes) {
+    const auto before = std::lower_bound(read.begin(), read.end(), write.offset, byOffset);
+    // A byte the caller did not read is a change whatever it held.
+    const bool known = before != read.end() && before->offset == write.offset;
+    if (known && before->value == write.value) continue;
+    changes.push_back({write.offset, known ? before->value : std::uint8_t{0}, write.value});
+  }
+  return changes;
+}

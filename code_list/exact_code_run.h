@@ -38,3 +38,21 @@ struct ExactRun {
 // bytes of bytesCodesRead with their values as read, in any order) and what the records
 // before each one wrote.
 ExactRun runCodesExact(std::span<const CodeRecord> records, std::span<const ImageByte> read);
+
+// Every offset a record of `records` that acts on memory looks at or writes, in ascending
+// order, whatever the comparisons decide: read first, they are all a run of `records` alone
+// needs to know what it changes.
+std::vector<std::uint32_t> bytesRecordsTouch(std::span<const CodeRecord> records);
+
+// One byte a run changes: its offset, the byte before the run and after it.
+struct ImageChange {
+  std::uint32_t offset;
+  std::uint8_t before;
+  std::uint8_t after;
+  bool operator==(const ImageChange&) const = default;
+};
+
+// The bytes `records` alone change, in offset order, over a memory of which `read` (in offset
+// order) holds at least the bytes of bytesRecordsTouch: a byte put as it was is no change.
+std::vector<ImageChange> changesOfRecords(std::span<const CodeRecord> records,
+                                          std::span<const ImageByte> read);

@@ -7,28 +7,32 @@
 
 namespace {
 
-// Reads what the codes look at into appState.memoryImage and runs them over it.
+// Reads what the codes look at, and `alsoRead`, into appState.memoryImage and runs the codes
+// over it.
 ConsoleOutcome readAndRun(HeldRun& run, std::span<const CodeRecord> records,
-                          ExactCodeSetResult& result) {
+                          std::span<const std::uint32_t> alsoRead, ExactCodeSetResult& result) {
   result = {};
-  const std::vector<std::uint32_t> offsets = bytesCodesRead(records);
-  SpanSet looked;
-  for (const std::uint32_t offset : offsets) looked.add({offset, 1});
-  const ConsoleOutcome read = readSpans(run, looked, {appState.memoryImage, kMemoryImageSize});
+  const std::vector<std::uint32_t> looked = bytesCodesRead(records);
+  SpanSet spans;
+  for (const std::uint32_t offset : looked) spans.add({offset, 1});
+  for (const std::uint32_t offset : alsoRead) spans.add({offset, 1});
+  const ConsoleOutcome read = readSpans(run, spans, {appState.memoryImage, kMemoryImageSize});
   if (!read.ok()) return read;
-  std::vector<ImageByte> asRead;
-  asRead.reserve(offsets.size());
-  for (const std::uint32_t offset : offsets) {
-    asRead.push_back({offset, appState.memoryImage[offset]});
+  for (const ByteSpan& span : spans.spans()) {
+    for (std::uint32_t offset = span.offset; offset < span.end(); ++offset) {
+      result.read.push_back({offset, appState.memoryImage[offset]});
+    }
   }
-  result.bytesRead = offsets.size();
-  const ExactRun exact = runCodesExact(records, asRead);
+  const ExactRun exact = runCodesExact(records, result.read);
   std::size_t nextRead = 0;
   for (const ImageByte& write : exact.writes) {
-    while (nextRead < offsets.size() && offsets[nextRead] < write.offset) ++nextRead;
-    const bool wasRead = nextRead < offsets.size() && offsets[nextRead] == write.offset;
+    while (nextRead < result.read.size() && result.read[nextRead].offset < write.offset) {
+      ++nextRead;
+    }
+    const bool wasRead =
+        nextRead < result.read.size() && result.read[nextRead].offset == write.offset;
     result.writes.push_back({kConsoleMemoryBase + write.offset, write.value, wasRead,
-                             wasRead ? appState.memoryImage[write.offset] : std::uint8_t{0}});
+                             wasRead ? result.read[nextRead].value : std::uint8_t{0}});
   }
   return read;
 }
@@ -36,8 +40,9 @@ ConsoleOutcome readAndRun(HeldRun& run, std::span<const CodeRecord> records,
 }  // namespace
 
 ConsoleOutcome runExactCodeSet(HeldRun& run, std::span<const CodeRecord> records,
-                               CodeSetWrite write, ExactCodeSetResult& result) {
-  const ConsoleOutcome read = readAndRun(run, records, result);
+                               CodeSetWrite write, ExactCodeSetResult& result,
+                               std::span<const std::uint32_t> alsoRead) {
+  const ConsoleOutcome read = readAndRun(run, records, alsoRead, result);
   if (!read.ok()) return read;
   SpanSet written;
   for (const ExactWrite& byte : result.writes) {
@@ -51,5 +56,5 @@ ConsoleOutcome runExactCodeSet(HeldRun& run, std::span<const CodeRecord> records
 
 ConsoleOutcome dryRunExactCodeSet(HeldRun& run, std::span<const CodeRecord> records,
                                   ExactCodeSetResult& result) {
-  return readAndRun(run, records, result);
+  return readAndRun(run, records, {}, result);
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "code_list/exact_code_run.h"
 #include "common/app_state.h"
 #include "console_access/code_set_run.h"
 #include "console_access/console_session.h"
@@ -22,16 +23,18 @@ struct ExactWrite {
 };
 
 struct ExactCodeSetResult {
-  std::uint64_t bytesRead = 0;
+  std::vector<ImageByte> read;     // every byte read, as read, in offset order
   std::vector<ExactWrite> writes;  // in address order
 };
 
-// Reads the bytes `records` look at, runs them there and writes the bytes they write
-// (verified: reads exactly those back). appState.memoryImage is the working space. Ok; the
-// failed pass's outcome (a failed read writes nothing); or VerifyMismatch naming the first
-// written address that read back different.
+// Reads the bytes `records` look at, and those at the offsets `alsoRead` (in any order; e.g.
+// to keep what some of the codes change as it was), in one read pass; runs the records there
+// and writes the bytes they write (verified: reads exactly those back). appState.memoryImage
+// is the working space. Ok; the failed pass's outcome (a failed read writes nothing); or
+// VerifyMismatch naming the first written address that read back different.
 ConsoleOutcome runExactCodeSet(HeldRun& run, std::span<const CodeRecord> records,
-                               CodeSetWrite write, ExactCodeSetResult& result);
+                               CodeSetWrite write, ExactCodeSetResult& result,
+                               std::span<const std::uint32_t> alsoRead = {});
 
 // The same without the write: `result` says what would be written. Nothing is written to
 // the console.

@@ -119,6 +119,31 @@ TEST(ExactCodeRun, CountsALookAtAByteItWasNotGiven) {
   EXPECT_EQ(runCodesExact(records, {}).unknownLooks, 1u);
 }
 
+TEST(ExactCodeRun, TouchesEveryByteOfEveryActingRecordWhateverTheComparisonsDecide) {
+  const struct {
+    const char* name;
+    Records records;
+    Offsets touched;
+  } cases[] = {
+      {"a write, a mask and a comparison, each its bytes",
+       {{0x30, 0x1000, 1}, {0x81, 0x2001, 1}, {0xE0, 0x3000, 1}},
+       {0x1000, 0x2000, 0x2001, 0x3000}},
+      {"a guarded write and the bytes of a sure write before a comparison",
+       {{0x80, 0x2000, 1}, {0xD0, 0x2000, 1}, {0x30, 0x4000, 1}},
+       {0x2000, 0x2001, 0x4000}},
+      {"overlapping records once each",
+       {{0x80, 0x2001, 1}, {0x30, 0x2000, 1}, {0x32, 0x2001, 1}},
+       {0x2000, 0x2001}},
+      {"other types and records outside the image touch nothing",
+       {{0x50, 0x1000, 1}, {0x33, 0x1000, 1}, {0x30, 0x200000, 1}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(bytesRecordsTouch(c.records), c.touched);
+  }
+}
+
 // ---- Differential test against CODE SET ----
 
 // What the generated lists went through, so that a generator that stops making a case fails.
@@ -139,6 +164,25 @@ struct CountingImage {
   std::size_t stores = 0;
 };
 
+// The list of `seed` and the memory it was made for, in `before`.
+std::string generatedList(std::uint32_t seed, std::uint8_t* before) {
+  CodeListGenerator generator(seed);
+  std::memset(before, 0, kMemoryImageSize);
+  generator.fillMemory(before);
+  return generator.codeText(before);
+}
+
+// The interpreter's run of `text`: parsed into the code table with its blocks marked, and
+// applied to appState.memoryImage filled from `before`.
+void applyToImage(const std::string& text, const std::uint8_t* before) {
+  clearDirtyBlockMap();
+  std::memset(appState.codeText, 0, sizeof appState.codeText);
+  std::memcpy(appState.codeText, text.data(), text.size());
+  parseCodeText();
+  std::memcpy(appState.memoryImage, before, kMemoryImageSize);
+  applyCodes();
+}
+
 TEST(ExactCodeRun, EqualsCodeSetOnGeneratedCodeLists) {
   constexpr std::uint32_t kLists = 1500;
   static std::uint8_t before[kMemoryImageSize];
@@ -146,18 +190,10 @@ TEST(ExactCodeRun, EqualsCodeSetOnGeneratedCodeLists) {
   static std::uint8_t exact[kMemoryImageSize];
   Coverage coverage;
   for (std::uint32_t seed = 1; seed <= kLists; ++seed) {
-    CodeListGenerator generator(seed);
-    std::memset(before, 0, sizeof before);
-    generator.fillMemory(before);
-    const std::string text = generator.codeText(before);
+    const std::string text = generatedList(seed, before);
 
     // CODE SET: the marked blocks read, the codes applied, the marked blocks written back.
-    clearDirtyBlockMap();
-    std::memset(appState.codeText, 0, sizeof appState.codeText);
-    std::memcpy(appState.codeText, text.data(), text.size());
-    parseCodeText();
-    std::memcpy(appState.memoryImage, before, sizeof before);
-    applyCodes();
+    applyToImage(text, before);
     std::memcpy(codeSet, before, sizeof before);
     for (std::size_t block = 0; block < kBlockCount; ++block) {
       if (appState.dirtyBlockMap[block] == 0) continue;
@@ -233,6 +269,38 @@ TEST(ExactCodeRun, EqualsCodeSetOnGeneratedCodeLists) {
   EXPECT_GT(coverage.listsWithSkips, kLists / 4);
   EXPECT_GT(coverage.looksAtWrittenBytes, kLists / 4);
   EXPECT_GT(coverage.blocksCrossed, kLists / 10);
+}
+
+// A cheat's backup before its first application: what its codes alone change, from the bytes
+// they touch, is what applying them to the whole image changes.
+TEST(ExactCodeRun, ChangesFromTheTouchedBytesAreThoseOfTheWholeImage) {
+  constexpr std::uint32_t kLists = 500;
+  static std::uint8_t before[kMemoryImageSize];
+  unsigned withChanges = 0;
+  unsigned withUnchangedPuts = 0;
+  for (std::uint32_t seed = 1; seed <= kLists; ++seed) {
+    const std::string text = generatedList(seed, before);
+    applyToImage(text, before);
+    std::vector<ImageChange> whole;
+    for (std::uint32_t offset = 0; offset < kMemoryImageSize; ++offset) {
+      if (appState.memoryImage[offset] != before[offset]) {
+        whole.push_back({offset, before[offset], appState.memoryImage[offset]});
+      }
+    }
+
+    const std::span<const CodeRecord> records = codeTableRecords();
+    std::vector<ImageByte> touched;
+    for (const std::uint32_t offset : bytesRecordsTouch(records)) {
+      touched.push_back({offset, before[offset]});
+    }
+    const std::vector<ImageChange> changes = changesOfRecords(records, touched);
+    EXPECT_EQ(changes, whole) << "list " << seed << "\n" << codeListing(text);
+    if (!whole.empty()) ++withChanges;
+    if (runCodesExact(records, touched).writes.size() > changes.size()) ++withUnchangedPuts;
+  }
+  // The lists must hold both: bytes changed, and bytes put as they were (no change).
+  EXPECT_GT(withChanges, kLists / 2);
+  EXPECT_GT(withUnchangedPuts, kLists / 100);
 }
 
 }  // namespace

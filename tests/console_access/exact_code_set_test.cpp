@@ -98,7 +98,7 @@ TEST(ExactCodeSet, LeavesTheConsoleAsCodeSetDoesAndMovesOnlyItsBytes) {
         << +codeSet[differs];
 
     const std::vector<std::uint32_t> looked = bytesCodesRead(codeTableRecords());
-    EXPECT_EQ(result.bytesRead, looked.size());
+    EXPECT_EQ(result.read.size(), looked.size());
     // A verified write reads its commands back in the conversation that wrote them.
     const TransferPlan writePlan = planWrite(spansOfWrites(result.writes));
     const std::uint64_t readBack =
@@ -150,7 +150,7 @@ TEST(ExactCodeSet, DryRunTellsTheWritesAndWritesNothing) {
           .held([&](HeldRun& run) { return dryRunExactCodeSet(run, codeTableRecords(), result); })
           .ok());
   EXPECT_TRUE(std::equal(before.begin(), before.end(), memory)) << "a dry run wrote";
-  EXPECT_EQ(result.bytesRead, 2u);
+  EXPECT_EQ(result.read.size(), 2u);
   const std::vector<ExactWrite> expected = {
       {0x801F1236, 0xCD, false, 0}, {0x801F1237, 0xAB, false, 0}, {0x801F1300, 0x15, true, 0x05}};
   ASSERT_EQ(result.writes.size(), expected.size());
@@ -161,6 +161,36 @@ TEST(ExactCodeSet, DryRunTellsTheWritesAndWritesNothing) {
     EXPECT_EQ(result.writes[i].asRead, expected[i].asRead);
   }
   EXPECT_EQ(console.accesses, kPortSelection + planRead({{0x1F1300, 2}}).accesses());
+}
+
+// Bytes asked for beside those the codes look at come in the same read pass, as read, and
+// change nothing about what is written.
+TEST(ExactCodeSet, ReadsTheBytesAskedForInTheSameReadPass) {
+  VirtualConsole console;
+  std::uint8_t* memory = console.adapter->memory();
+  memory[0x1F1234] = 0x03;
+  memory[0x1F1300] = 0x05;
+  memory[0x1F2000] = 0x44;
+  planCodeSet("E01F1300,0005\r\n301F1234,0009\r\n");
+  const std::vector<std::uint32_t> alsoRead = {0x1F2000, 0x1F1234};
+  ExactCodeSetResult result;
+  ASSERT_TRUE(console
+                  .held([&](HeldRun& run) {
+                    return runExactCodeSet(run, codeTableRecords(), CodeSetWrite::Plain, result,
+                                           alsoRead);
+                  })
+                  .ok());
+  const std::vector<ImageByte> read = {{0x1F1234, 0x03}, {0x1F1300, 0x05}, {0x1F2000, 0x44}};
+  EXPECT_EQ(result.read, read);
+  ASSERT_EQ(result.writes.size(), 1u);
+  EXPECT_EQ(result.writes[0].address, 0x801F1234u);
+  EXPECT_TRUE(result.writes[0].wasRead);
+  EXPECT_EQ(result.writes[0].asRead, 0x03);
+  EXPECT_EQ(memory[0x1F1234], 0x09);
+  EXPECT_EQ(memory[0x1F2000], 0x44);
+  EXPECT_EQ(console.accesses,
+            kPortSelection + planRead({{0x1F1234, 1}, {0x1F1300, 1}, {0x1F2000, 1}}).accesses() +
+                conversationAccesses({1}));
 }
 
 }  // namespace

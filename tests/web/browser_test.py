@@ -372,15 +372,29 @@ try:
     switch(2)  # Money on
     switch(0)  # Lives on again
     wait_text("codes-summary", lambda t: "3 cheats, 2 on" in t, "switches")
+    # Byte-exact, then with "whole blocks" as the window's CODE SET: the same bytes change.
     before = open(ram, "rb").read()
-    driver.find_element(By.ID, "codes-apply").click()
-    wait_text("codes-repeat-status", lambda t: t.startswith("applied: 3 records"), "apply once")
-    after = open(ram, "rb").read()
     expected = bytearray(before)
     expected[0x1F1234] = 0x09
     expected[0x1F1300:0x1F1304] = bytes([0x7F, 0x96, 0x98, 0x00])
-    if after != bytes(expected):
-        fail("apply once changed other bytes than the switched-on cheats write")
+    for whole_blocks, status in ((False, "applied: 3 records, 0 bytes read, 5 bytes written"),
+                                 (True, "applied: 3 records, 2 blocks")):
+        box = driver.find_element(By.ID, "codes-whole-blocks")
+        if box.is_selected() != whole_blocks:
+            box.click()
+            wait_for(lambda: other_tab("GET", "codes")["repeat"]["wholeBlocks"] == whole_blocks,
+                     "the whole blocks switch did not reach the program")
+        with open(ram, "wb") as f:
+            f.write(before)
+        driver.execute_script("document.getElementById('codes-repeat-status').textContent = ''")
+        driver.find_element(By.ID, "codes-apply").click()
+        wait_text("codes-repeat-status", lambda t: t == status, "apply once")
+        if open(ram, "rb").read() != bytes(expected):
+            fail("apply once (whole blocks: %s) changed other bytes than the switched-on cheats "
+                 "write" % whole_blocks)
+    driver.find_element(By.ID, "codes-whole-blocks").click()
+    wait_for(lambda: not other_tab("GET", "codes")["repeat"]["wholeBlocks"],
+             "the whole blocks switch did not go off")
 
     # Repeating with "restore on switch-off": the game has changed lives and money since;
     # Lives switched off gets the game's value back, Money switched off with the box cleared

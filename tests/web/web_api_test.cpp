@@ -300,7 +300,8 @@ TEST_F(WorkbenchBesideCli, RepeatKeepsApplyingAndGoesOnAfterAFailedRun) {
 
 // Switching a cheat off while repeating, with "restore on switch-off" set, puts back the bytes
 // it changed as they were before its first application, but for a byte another cheat that is
-// still on writes too; without it they stay as the cheat left them.
+// still on writes too; without it they stay as the cheat left them. Byte-exact as in whole
+// blocks: the first application reads what the cheat changes either way.
 TEST_F(WorkbenchBesideCli, SwitchOffWhileRepeatingPutsTheCheatsBytesBackWhenAsked) {
   const std::string before = patternMemory();
   auto byteAt = [&](std::size_t offset) {
@@ -314,9 +315,17 @@ TEST_F(WorkbenchBesideCli, SwitchOffWhileRepeatingPutsTheCheatsBytesBackWhenAske
 
   EXPECT_EQ(web->post("/api/v1/codes/restore", R"({"restore":"yes"})").status, 400);
   EXPECT_EQ(web->post("/api/v1/codes/restore", "{}").status, 400);
-  for (const bool restore : {true, false}) {
-    SCOPED_TRACE(restore ? "restore on" : "restore off");
+  const struct {
+    bool wholeBlocks;
+    bool restore;
+  } cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+  for (const auto [wholeBlocks, restore] : cases) {
+    SCOPED_TRACE(std::string(wholeBlocks ? "whole blocks, " : "byte-exact, ") +
+                 (restore ? "restore on" : "restore off"));
     writeFile(dir.file("web.bin"), before);
+    ASSERT_EQ(
+        web->post("/api/v1/codes/whole-blocks", json{{"wholeBlocks", wholeBlocks}}.dump()).status,
+        200);
     const HttpAnswer set = web->post("/api/v1/codes/restore", json{{"restore", restore}}.dump());
     ASSERT_EQ(set.status, 200);
     EXPECT_EQ(json::parse(set.body)["restoreOnSwitchOff"], restore);

@@ -3,7 +3,7 @@
 // a frozen value back, both in the block of a counter the game counts up at every
 // conversation. In spans neither sets the counter back and no read-back fails; in whole blocks
 // every write puts back the block as it was read a conversation earlier, one increment lost
-// at each.
+// at each. The Codes part's Repeat beside the game likewise, byte-exact and in whole blocks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 namespace {
 
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 constexpr std::size_t kLives = 0x1F1234;
 constexpr std::size_t kScore = 0x1F1238;
@@ -119,6 +120,60 @@ TEST(WorkbenchBesideAGame, SettingAWatchedValueAndFreezingKeepEveryIncrementOnly
       EXPECT_EQ(countsSeen[n], 3 * n + 2) << "period " << n;
     }
     EXPECT_EQ(err.find("verify failed"), std::string::npos) << err;
+  }
+}
+
+// A game counts up at 801F1280 at every conversation, in the block the cheats put, test and
+// mask. Repeated byte-exact, the counter ends at the game's tick count: no increment is lost.
+// In whole blocks each run writes back the counter it read one conversation earlier and loses
+// one step: the reason the byte-exact apply is the start.
+TEST(WorkbenchApply, RepeatBesideARunningGameLosesNoStepOfItUnlessInWholeBlocks) {
+  const struct {
+    const char* name;
+    bool wholeBlocks;
+    std::uint64_t stepsLostARun;
+  } cases[] = {
+      {"byte-exact", false, 0},
+      {"whole blocks", true, 1},
+  };
+  // Lives put, a bit ORed in, and a word put while the counter is past 0.
+  const json cheats = json::array({
+      {{"name", "lives"}, {"enabled", true}, {"lines", {"301F1234,0009"}}},
+      {{"name", "flag"}, {"enabled", true}, {"lines", {"321F1290,0002"}}},
+      {{"name", "bonus"}, {"enabled", true}, {"lines", {"E31F1280,0000", "801F1284,1234"}}},
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file("ram"), std::string(kMemoryImageSize, '\0'));
+    std::uint64_t applied = 0;
+    std::string err;
+    {
+      WorkbenchProcess web({"--sim", dir.file("ram"), "--sim-game", "counter:801F1280", "-v"}, {},
+                           dir.path().string());
+      ASSERT_EQ(web.post("/api/v1/codes/whole-blocks", json{{"wholeBlocks", c.wholeBlocks}}.dump())
+                    .status,
+                200);
+      ASSERT_EQ(replaceList(web, "codes", cheats).status, 200);
+      ASSERT_EQ(web.post("/api/v1/codes/repeat", R"({"every":"0.05"})").status, 200);
+      const auto repeat = [&] { return json::parse(web.get("/api/v1/codes").body)["repeat"]; };
+      ASSERT_TRUE(waitUntil([&] { return repeat()["applied"].get<std::uint64_t>() >= 6; }, 60s))
+          << repeat().dump();
+      ASSERT_EQ(web.post("/api/v1/codes/repeat", R"({"every":null})").status, 200);
+      ASSERT_TRUE(waitUntil([&] { return web.get("/api/v1/runs/current").body == "null"; }, 30s));
+      EXPECT_EQ(repeat()["lastResult"], "OK");
+      applied = repeat()["applied"].get<std::uint64_t>();
+      EXPECT_EQ(web.stop(), 0);
+      err = web.errText();
+    }
+    const std::uint64_t ticks = gameTicksReported(err);
+    // Each run holds a read conversation and a write conversation.
+    ASSERT_GE(ticks, 2 * applied) << err;
+    const std::string memory = readFile(dir.file("ram"));
+    EXPECT_EQ(littleEndianAt(memory, kCounter, 4), ticks - c.stepsLostARun * applied) << err;
+    EXPECT_EQ(static_cast<std::uint8_t>(memory[kLives]), 0x09);
+    EXPECT_EQ(static_cast<std::uint8_t>(memory[0x1F1290]), 0x02);
+    EXPECT_EQ(memory.substr(0x1F1284, 2), "\x34\x12");
   }
 }
 

@@ -72,6 +72,7 @@ function showRepeat(repeat) {
   repeatShown = repeat;
   field('codes-repeat').checked = repeat.every > 0;
   field('codes-restore').checked = repeat.restoreOnSwitchOff;
+  field('codes-whole-blocks').checked = repeat.wholeBlocks;
   field('codes-repeat-status').textContent = repeat.every > 0
     ? t(repeat.lastResult ? 'codes.repeatingLast' : 'codes.repeating',
       { count: repeat.applied, result: repeat.lastResult })
@@ -125,7 +126,11 @@ export async function setUpCodes() {
     addCheat({ name: t('codes.newCheat'), group: '', enabled: false, lines: [] })));
   field('codes-apply').addEventListener('click', () => attempt(async () => {
     const run = await runAndWait('codes/apply');
-    if (run) field('codes-repeat-status').textContent = t('codes.applied', run.result);
+    // In whole blocks the result counts blocks; byte-exact, the bytes read and written.
+    if (run) {
+      field('codes-repeat-status').textContent =
+        t('blocks' in run.result ? 'codes.applied' : 'codes.appliedExact', run.result);
+    }
   }));
   field('codes-repeat').addEventListener('change', (event) => attempt(async () => {
     showRepeat(await api('POST', 'codes/repeat',
@@ -133,6 +138,9 @@ export async function setUpCodes() {
   }, () => { event.target.checked = false; }));
   field('codes-restore').addEventListener('change', (event) => attempt(async () => {
     showRepeat(await api('POST', 'codes/restore', { restore: event.target.checked }));
+  }, () => { event.target.checked = !event.target.checked; }));
+  field('codes-whole-blocks').addEventListener('change', (event) => attempt(async () => {
+    showRepeat(await api('POST', 'codes/whole-blocks', { wholeBlocks: event.target.checked }));
   }, () => { event.target.checked = !event.target.checked; }));
   field('codes-save').addEventListener('click', () => download('code', 'codes.cod'));
   field('codes-export-retroarch').addEventListener('click', () => download('retroarch', 'codes.cht'));

@@ -66,6 +66,9 @@ export default {
   'codes.restore': 'restore on switch-off',
   'codes.restoreHint':
     'switching a cheat off while repeating puts back the bytes it wrote as they were before it was first applied',
+  'codes.wholeBlocks': 'whole blocks',
+  'codes.wholeBlocksHint':
+    'Apply once and repeat read and write back every 256-byte block the codes touch, as the window\'s CODE SET does, so a byte the game changes meanwhile in those blocks goes back to what was read; off, only the bytes the codes look at and write are read and written',
   'codes.repeating': { one: 'applied {count} time', other: 'applied {count} times' },
   'codes.repeatingLast': {
     one: 'applied {count} time, last: {result}',
@@ -73,6 +76,8 @@ export default {
   },
   'codes.restoring': 'putting back a switched-off cheat\'s bytes',
   'codes.applied': 'applied: {records} records, {blocks} blocks',
+  'codes.appliedExact':
+    'applied: {records} records, {bytesRead} bytes read, {bytesWritten} bytes written',
   'codes.on': 'on',
   'codes.off': 'off',
   'codes.remove': 'Remove',

@@ -60,10 +60,15 @@ export default {
   'codes.restore': 'オフにしたら元に戻す',
   'codes.restoreHint':
     '自動実行中にチートをオフにすると、そのチートが書き換えたバイトを最初に書き込む前の値に戻します',
+  'codes.wholeBlocks': 'ブロック単位で読み書き',
+  'codes.wholeBlocksHint':
+    '1回実行と自動実行で、コードが触れる256バイトのブロックを丸ごと読み込んで書き戻します（メインウィンドウの CODE SET と同じ）。その間にゲームがそのブロック内で変えた値は、読み込んだときの値に戻ってしまいます。オフのときは、コードが見るバイトと書き込むバイトだけを読み書きします',
   'codes.repeating': '{count} 回実行',
   'codes.repeatingLast': '{count} 回実行、前回：{result}',
   'codes.restoring': 'オフにしたチートのバイトを元に戻しています',
   'codes.applied': '実行しました：コード {records} 行、{blocks} ブロック',
+  'codes.appliedExact':
+    '実行しました：コード {records} 行、{bytesRead} バイト読み込み、{bytesWritten} バイト書き込み',
   'codes.on': 'オン',
   'codes.off': 'オフ',
   'codes.remove': '削除',

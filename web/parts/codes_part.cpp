@@ -6,7 +6,9 @@
 #include <set>
 
 #include "code_list/code_interpreter.h"
+#include "code_list/exact_code_run.h"
 #include "common/app_state.h"
+#include "console_access/exact_code_set.h"
 #include "console_access/memory_access.h"
 #include "console_access/span_access.h"
 #include "web/frame/api_fields.h"
@@ -36,6 +38,82 @@ void noteFirstApplications(const std::string& codeText, std::vector<FirstApplica
   planCodeSet(codeText.c_str());
 }
 
+// Each cheat's records, as its own code text parses; the table is left to the next plan.
+std::vector<std::vector<CodeRecord>> recordsOfCheats(const std::vector<FirstApplication>& cheats) {
+  std::vector<std::vector<CodeRecord>> records;
+  for (const FirstApplication& cheat : cheats) {
+    planCodeSet(cheat.codeText.c_str());
+    const std::span<const CodeRecord> table = codeTableRecords();
+    records.emplace_back(table.begin(), table.end());
+  }
+  return records;
+}
+
+// Each cheat's codes run alone over the bytes as read (which hold every byte they touch),
+// the bytes they change noted.
+void noteExactFirstApplications(const std::vector<std::vector<CodeRecord>>& records,
+                                const std::vector<ImageByte>& asRead,
+                                std::vector<FirstApplication>& cheats) {
+  for (std::size_t i = 0; i < cheats.size(); ++i) {
+    cheats[i].changes.clear();
+    for (const ImageChange& change : changesOfRecords(records[i], asRead)) {
+      cheats[i].changes.push_back(
+          {kConsoleMemoryBase + change.offset, change.before, change.after});
+    }
+  }
+}
+
+RunOutcome runExactCodesOfText(const ConsoleRunSetting& setting, const std::string& codeText,
+                               std::vector<FirstApplication>* firstApplications,
+                               RunControl& control) {
+  RunEvents events(control);
+  CodeSetPlan plan{};
+  ExactCodeSetResult result;
+  const ConsoleOutcome outcome = heldRun(setting, control, events, [&](HeldRun& run) {
+    // A cheat not backed up yet has every byte its codes touch read in the same pass, so that
+    // what it changes is known as it was; later runs read only what the codes look at.
+    std::vector<std::vector<CodeRecord>> cheatRecords;
+    std::vector<std::uint32_t> alsoRead;
+    if (firstApplications != nullptr) {
+      cheatRecords = recordsOfCheats(*firstApplications);
+      for (const std::vector<CodeRecord>& records : cheatRecords) {
+        const std::vector<std::uint32_t> touched = bytesRecordsTouch(records);
+        alsoRead.insert(alsoRead.end(), touched.begin(), touched.end());
+      }
+    }
+    // Planned inside the hold, as the whole-block run: the parse fills appState's table.
+    plan = planCodeSet(codeText.c_str());
+    const ConsoleOutcome applied =
+        runExactCodeSet(run, codeTableRecords(), CodeSetWrite::Plain, result, alsoRead);
+    if (applied.ok() && firstApplications != nullptr) {
+      noteExactFirstApplications(cheatRecords, result.read, *firstApplications);
+    }
+    return applied;
+  });
+  if (!outcome.ok()) return notDone("apply", outcome);
+  return doneRun({{"records", plan.records},
+                  {"bytesRead", result.read.size()},
+                  {"bytesWritten", result.writes.size()}});
+}
+
+RunOutcome runCodeSetOfText(const ConsoleRunSetting& setting, const std::string& codeText,
+                            std::vector<FirstApplication>* firstApplications, RunControl& control) {
+  RunEvents events(control);
+  CodeSetPlan plan{};
+  const ConsoleOutcome outcome = heldRun(setting, control, events, [&](HeldRun& run) {
+    // Planned inside the hold: the parse fills appState's table and block map, which only
+    // this thread's runs use.
+    plan = planCodeSet(codeText.c_str());
+    if (firstApplications == nullptr || firstApplications->empty()) return runPlannedCodeSet(run);
+    return runPlannedCodeSet(run, [&] {
+      noteFirstApplications(codeText, *firstApplications);
+      return true;
+    });
+  });
+  if (!outcome.ok()) return notDone("apply", outcome);
+  return doneRun({{"records", plan.records}, {"blocks", plan.blocks}});
+}
+
 }  // namespace
 
 CodesPart::CodesPart(PartContext context)
@@ -49,8 +127,12 @@ void CodesPart::addRoutes(RouteTable& routes) {
   routes.add("GET", "codes/file", [this](const ApiRequest& request) { return file(request); });
   routes.add("POST", "codes/apply", [this](const ApiRequest&) { return applyOnce(); });
   routes.add("POST", "codes/repeat", [this](const ApiRequest& request) { return repeat(request); });
-  routes.add("POST", "codes/restore",
-             [this](const ApiRequest& request) { return restoreSetting(request); });
+  routes.add("POST", "codes/restore", [this](const ApiRequest& request) {
+    return setSwitch(request, "restore", restoreOnSwitchOff_);
+  });
+  routes.add("POST", "codes/whole-blocks", [this](const ApiRequest& request) {
+    return setSwitch(request, "wholeBlocks", wholeBlocks_);
+  });
 }
 
 void CodesPart::stop() {
@@ -62,7 +144,8 @@ json CodesPart::repeatJson() const {
   return {{"every", static_cast<double>(status.period.count()) / 1000},
           {"applied", status.applied},
           {"lastResult", status.lastResult},
-          {"restoreOnSwitchOff", restoreOnSwitchOff_}};
+          {"restoreOnSwitchOff", restoreOnSwitchOff_},
+          {"wholeBlocks", wholeBlocks_}};
 }
 
 json CodesPart::listJson(std::optional<std::uint64_t> restoreRun) {
@@ -181,10 +264,11 @@ std::uint64_t CodesPart::submitApply(bool repeating) {
       if (backups_.count(cheat) == 0) firstApplications->push_back({std::move(cheat), {}});
     }
   }
+  const CodesApply way = wholeBlocks_ ? CodesApply::WholeBlocks : CodesApply::Exact;
   return context_.runs.submit(
-      "codes-apply", [this, setting = context_.runSetting(), text = codes_.codeFile(),
+      "codes-apply", [this, setting = context_.runSetting(), text = codes_.codeFile(), way,
                       firstApplications](RunControl& control) {
-        RunOutcome outcome = runCodeSetOfText(setting, text, firstApplications.get(), control);
+        RunOutcome outcome = runCodesOfText(setting, text, way, firstApplications.get(), control);
         if (outcome.state == RunState::Done && !firstApplications->empty()) {
           const std::lock_guard recording(mutex_);
           // The repeat may have been stopped meanwhile, and its backups dropped with it.
@@ -213,34 +297,26 @@ HttpReply CodesPart::repeat(const ApiRequest& request) {
   return jsonReply(repeatJson());
 }
 
-HttpReply CodesPart::restoreSetting(const ApiRequest& request) {
+HttpReply CodesPart::setSwitch(const ApiRequest& request, const char* field, bool& setting) {
   json body;
   std::string error;
-  bool restore = false;
+  bool value = false;
   if (!parseJsonObject(request.body(), body, error)) return badRequest(error);
-  if (!body.contains("restore")) return badRequest("restore: missing");
-  if (!readBoolField(body, "restore", false, restore, error)) return badRequest(error);
+  if (!body.contains(field)) return badRequest(std::string(field) + ": missing");
+  if (!readBoolField(body, field, false, value, error)) return badRequest(error);
   const std::lock_guard lock(mutex_);
-  restoreOnSwitchOff_ = restore;
+  // The next apply queued takes the switches as they are then; one queued already goes its way.
+  setting = value;
   return jsonReply(repeatJson());
 }
 
-RunOutcome runCodeSetOfText(const ConsoleRunSetting& setting, const std::string& codeText,
-                            std::vector<FirstApplication>* firstApplications, RunControl& control) {
-  RunEvents events(control);
-  CodeSetPlan plan{};
-  const ConsoleOutcome outcome = heldRun(setting, control, events, [&](HeldRun& run) {
-    // Planned inside the hold: the parse fills appState's table and block map, which only
-    // this thread's runs use.
-    plan = planCodeSet(codeText.c_str());
-    if (firstApplications == nullptr || firstApplications->empty()) return runPlannedCodeSet(run);
-    return runPlannedCodeSet(run, [&] {
-      noteFirstApplications(codeText, *firstApplications);
-      return true;
-    });
-  });
-  if (!outcome.ok()) return notDone("apply", outcome);
-  return doneRun({{"records", plan.records}, {"blocks", plan.blocks}});
+RunOutcome runCodesOfText(const ConsoleRunSetting& setting, const std::string& codeText,
+                          CodesApply way, std::vector<FirstApplication>* firstApplications,
+                          RunControl& control) {
+  if (way == CodesApply::Exact) {
+    return runExactCodesOfText(setting, codeText, firstApplications, control);
+  }
+  return runCodeSetOfText(setting, codeText, firstApplications, control);
 }
 
 RunOutcome runRestoreBytes(const ConsoleRunSetting& setting, const std::vector<ByteChange>& bytes,
