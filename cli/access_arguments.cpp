@@ -12,13 +12,5 @@ bool readAccessAddress(const char* command, const ReadArguments& arguments, cons
     }
   }
   const std::string what = std::string(command) + ": ADDRESS";
-  if (!readConsoleAddress(what.c_str(), addressText, address, error)) return false;
-  // A value never crosses a block: 256 is a multiple of every size.
-  const unsigned bytes = bits / 8;
-  if (address % bytes != 0) {
-    error = what + " '" + addressText + "' is not a multiple of " + std::to_string(bytes) +
-            ", as a " + std::to_string(bits) + "-bit value needs";
-    return false;
-  }
-  return true;
+  return readValueAddress(what.c_str(), addressText, bits, address, error);
 }

@@ -96,15 +96,13 @@ int loadSessionFirstScan(const char* command, const char* path, CodeMemory& memo
   }
   const std::uint32_t first = session->rangeOffset();
   const std::uint32_t end = first + session->rangeLength();
-  const std::vector<bool> held = session->blocksInUse();
-  for (std::uint32_t block = first / kBlockSize; block <= (end - 1) / kBlockSize; ++block) {
-    if (held[block]) continue;
+  if (const std::optional<std::uint32_t> gap = session->firstScanGap()) {
     message(
         "%s: the first scan in %s does not hold all of %08X-%08X: the file keeps only the "
         "blocks with candidates, and the one at %08X has none; read the console or give --image",
         command, path, static_cast<unsigned>(kConsoleMemoryBase + first),
         static_cast<unsigned>(kConsoleMemoryBase + end - 1),
-        static_cast<unsigned>(kConsoleMemoryBase + block * kBlockSize));
+        static_cast<unsigned>(kConsoleMemoryBase + *gap));
     return kExitDataError;
   }
   // Code is words: the range cut to the whole words inside it.

@@ -14,8 +14,8 @@
 #include "cli/code_memory.h"
 #include "cli/standard_streams.h"
 #include "code_analysis/code_references.h"
-#include "code_analysis/mips_instruction.h"
 #include "code_analysis/patch_code.h"
+#include "code_analysis/reference_lines.h"
 #include "common/app_state.h"
 #include "common/number_text.h"
 #include "memory_tools/console_values.h"
@@ -45,11 +45,6 @@ const OptionSpec kXrefOptions[] = {
     {"codes", '\0', "nop", kCodes, "a code file that puts nop over each load and store"},
 };
 
-// The width of the instruction on a hit's line, so that what the hit does lines up.
-constexpr int kInstructionColumns = 30;
-// How many instructions before a hit are shown with it.
-constexpr std::uint32_t kContextInstructions = 3;
-
 struct XrefArguments {
   mips::ValueSpan value;
   bool writes = true;
@@ -63,54 +58,12 @@ struct XrefArguments {
   bool nopCodes = false;
 };
 
-const char* kindName(mips::ReferenceKind kind) {
-  switch (kind) {
-    case mips::ReferenceKind::Read:
-      return "read ";
-    case mips::ReferenceKind::Write:
-      return "write";
-    default:
-      return "base ";
-  }
-}
-
-// "80010060  AF828010  sw      v0,-32752(gp)", the instruction padded to `width`.
-std::string instructionLine(const CodeMemory& memory, std::uint32_t address, int width) {
-  const mips::Instruction instruction = mips::decodeInstruction(memory.wordAt(address), address);
-  char text[96];
-  std::snprintf(text, sizeof text, "%08X  %08X  %-*s", static_cast<unsigned>(address),
-                static_cast<unsigned>(instruction.word), width,
-                mips::formatInstruction(instruction).c_str());
-  return text;
-}
-
-// "> 80010060  AF828010  sw      v0,-32752(gp)   write 801F0000, 4 bytes" after the
-// instructions before it, indented.
-void printReference(const CodeMemory& memory, const mips::CodeReference& reference,
+// The instructions before the hit, indented, then "> " and the hit's line.
+void printReference(const mips::CodeImage& code, const mips::CodeReference& reference,
                     const mips::ValueSpan& value) {
-  for (std::uint32_t back = kContextInstructions; back > 0; --back) {
-    const std::uint32_t at = reference.address - 4 * back;
-    if (at < reference.address && memory.holds(at, 4)) {
-      std::printf("  %s\n", instructionLine(memory, at, 0).c_str());
-    }
-  }
-  const std::string line = instructionLine(memory, reference.address, kInstructionColumns);
-  char detail[64];
-  if (reference.kind == mips::ReferenceKind::Base) {
-    if (reference.effectiveAddress < value.address) {
-      std::snprintf(detail, sizeof detail, "%08X, %u below",
-                    static_cast<unsigned>(reference.effectiveAddress),
-                    static_cast<unsigned>(value.address - reference.effectiveAddress));
-    } else {
-      std::snprintf(detail, sizeof detail, "%08X",
-                    static_cast<unsigned>(reference.effectiveAddress));
-    }
-  } else {
-    std::snprintf(detail, sizeof detail, "%08X, %u byte%s",
-                  static_cast<unsigned>(reference.effectiveAddress),
-                  static_cast<unsigned>(reference.accessBytes), plural(reference.accessBytes));
-  }
-  std::printf("> %s %s %s\n\n", line.c_str(), kindName(reference.kind), detail);
+  const mips::ReferenceLines lines = mips::describeReference(code, reference, value);
+  for (const std::string& line : lines.context) std::printf("  %s\n", line.c_str());
+  std::printf("> %s\n\n", lines.line.c_str());
 }
 
 void printNopCode(const mips::CodeReference& reference) {
@@ -171,7 +124,7 @@ int runXref(const XrefArguments& xref, CommandContext& context) {
       if (base) continue;
       printNopCode(reference);
     } else {
-      printReference(memory, reference, xref.value);
+      printReference(code, reference, xref.value);
     }
     ++shown;
   }

@@ -86,6 +86,19 @@ bool readAccessSize(const char* what, const char* text, unsigned& bits, std::str
   return false;
 }
 
+bool readValueAddress(const char* what, const char* text, unsigned bits, std::uint32_t& address,
+                      std::string& error) {
+  if (!readConsoleAddress(what, text, address, error)) return false;
+  // 256 is a multiple of every size.
+  const unsigned bytes = bits / 8;
+  if (address % bytes != 0) {
+    error = std::string(what) + " '" + text + "' is not a multiple of " + std::to_string(bytes) +
+            ", as a " + std::to_string(bits) + "-bit value needs";
+    return false;
+  }
+  return true;
+}
+
 bool readEveryPeriod(const char* what, const char* text, std::uint32_t& milliseconds,
                      std::string& error) {
   constexpr std::uint32_t kShortest = 50;  // one 3-block run takes about 17 ms of port time

@@ -28,3 +28,8 @@ bool readEveryPeriod(const char* what, const char* text, std::uint32_t& millisec
 
 // An access size in bits: exactly "8", "16" or "32".
 bool readAccessSize(const char* what, const char* text, unsigned& bits, std::string& error);
+
+// The address of a value of `bits` (8, 16, 32): a console address in hex that is a multiple of
+// the size in bytes, so that the value never crosses a block.
+bool readValueAddress(const char* what, const char* text, unsigned bits, std::uint32_t& address,
+                      std::string& error);

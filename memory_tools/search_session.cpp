@@ -203,6 +203,15 @@ std::vector<bool> SearchSession::blocksInUse() const {
   return inUse;
 }
 
+std::optional<std::uint32_t> SearchSession::firstScanGap() const {
+  const std::vector<bool> held = blocksInUse();
+  const std::uint32_t end = rangeOffset_ + rangeLength_;
+  for (std::uint32_t block = rangeOffset_ / kBlockSize; block <= (end - 1) / kBlockSize; ++block) {
+    if (!held[block]) return block * kBlockSize;
+  }
+  return std::nullopt;
+}
+
 std::uint32_t SearchSession::valueAt(const std::vector<std::uint8_t>& scan,
                                      std::uint32_t offset) const {
   return static_cast<std::uint32_t>(getLittleEndian(scan.data() + offset, type_.bytes));

@@ -95,6 +95,10 @@ class SearchSession {
   // Blocks whose values undo may still need: those holding a candidate now or before any
   // held step.
   std::vector<bool> blocksInUse() const;
+  // The first scan holds the range's bytes only in the blocks in use (the file keeps no other):
+  // the offset of the first block of the range it no longer holds, or nothing while it holds
+  // the whole range, as right after a search new without a first test.
+  std::optional<std::uint32_t> firstScanGap() const;
   std::size_t wordsPerBlock() const { return kBlockSize / type_.bytes / 64; }
 
  private:

@@ -9,6 +9,7 @@
 #include "web/frame/api_replies.h"
 #include "web/page_assets.h"
 #include "web/parts/adapter_part.h"
+#include "web/parts/code_part.h"
 #include "web/parts/codes_part.h"
 #include "web/parts/memory_part.h"
 #include "web/parts/search_part.h"
@@ -28,7 +29,10 @@ Workbench::Workbench(WorkbenchSetting setting) : setting_(std::move(setting)) {
   adapter_ = adapter.get();
   const PartContext context{setting_, runs_, [this] { return adapter_->runSetting(); }};
   parts_.push_back(std::move(adapter));
-  parts_.push_back(std::make_unique<MemoryPart>(context));
+  // What the Memory part's reads got is what the code view lists and xref may scan.
+  const auto reads = std::make_shared<LastReads>();
+  parts_.push_back(std::make_unique<MemoryPart>(context, reads));
+  parts_.push_back(std::make_unique<CodePart>(context, reads));
   parts_.push_back(std::make_unique<SearchPart>(context));
   parts_.push_back(std::make_unique<CodesPart>(context));
   parts_.push_back(std::make_unique<WatchPart>(context));

@@ -6,6 +6,7 @@ import { setUpSearch } from './search.js';
 import { setUpMemory } from './memory.js';
 import { setUpCodes } from './codes.js';
 import { setUpWatch } from './watch.js';
+import { setUpWhoWrites } from './whowrites.js';
 
 function showPart(name) {
   for (const button of document.querySelectorAll('#parts button')) {
@@ -72,5 +73,6 @@ setUpSearch(state);
 setUpMemory(state);
 setUpCodes(state);
 setUpWatch(state);
+setUpWhoWrites();
 if (document.getElementById(first)?.classList.contains('part')) showPart(first);
 showRun(state.run);

@@ -1,15 +1,20 @@
 // The Memory part: a hex view of a range, 16 bytes a row, with the bytes that changed since
 // the last read marked; a clicked byte is written with read-back verify; download and upload.
-import { fetchFile, offerDownload, runAndWait, hex } from './api.js';
+// The same range as code: the program's listing of what the read got, a branch's or jump's
+// target a link that shows that address, the delay slot after one marked.
+import { api, fetchFile, offerDownload, runAndWait, hex } from './api.js';
 import { attempt, showProblem } from './problem.js';
-import { t } from './texts.js';
+import { onLanguageChange, t } from './texts.js';
 
 const view = document.getElementById('memory-view');
+const codeView = document.getElementById('memory-code');
 const addressField = document.getElementById('memory-address');
 const lengthField = document.getElementById('memory-length');
 let shown = null; // {address, bytes}
 let timer = null;
 let reading = false;
+let asCode = false;
+let goingTo = null; // a target to show once the listing is drawn
 
 function bytesOf(hexText) {
   const bytes = new Uint8Array(hexText.length / 2);
@@ -40,6 +45,68 @@ function render(address, bytes) {
   shown = { address, bytes };
 }
 
+// One listing line: disasm's text, its target (0x800101f8) a link.
+function codeLine(line) {
+  const element = document.createElement('div');
+  element.className = 'line' + (line.delaySlot ? ' slot' : '');
+  element.dataset.address = line.address;
+  if (line.delaySlot) element.title = t('memory.delaySlot');
+  const spelled = line.target ? `0x${line.target.toLowerCase()}` : null;
+  const at = spelled ? line.text.indexOf(spelled) : -1;
+  if (at < 0) {
+    element.textContent = line.text;
+    return element;
+  }
+  const link = document.createElement('button');
+  link.type = 'button';
+  link.className = 'target';
+  link.dataset.target = line.target;
+  link.title = t('memory.showTarget', { address: line.target });
+  link.textContent = spelled;
+  element.append(line.text.slice(0, at), link, line.text.slice(at + spelled.length));
+  return element;
+}
+
+function markLine(address) {
+  for (const line of codeView.querySelectorAll('.current')) line.classList.remove('current');
+  const line = codeView.querySelector(`[data-address="${address}"]`);
+  if (!line) return;
+  line.classList.add('current');
+  line.scrollIntoView({ block: 'center' });
+}
+
+async function renderCode() {
+  if (!shown) { codeView.textContent = ''; return; }
+  const listing = await api('GET', `memory/code?address=${hex(shown.address, 8)}&length=${hex(shown.bytes.length, 1)}`);
+  codeView.replaceChildren(...listing.lines.map(codeLine));
+  if (goingTo) markLine(goingTo);
+  goingTo = null;
+}
+
+// Hex or code; the code is listed anew from the read the view shows.
+function showAs(code) {
+  asCode = code;
+  view.hidden = code;
+  codeView.hidden = !code;
+  document.getElementById('memory-as-hex').classList.toggle('active', !code);
+  document.getElementById('memory-as-code').classList.toggle('active', code);
+  const hint = document.getElementById('memory-hint');
+  hint.dataset.text = code ? 'memory.codeHint' : 'memory.hint';
+  hint.textContent = t(hint.dataset.text);
+  if (code) return attempt(renderCode);
+  return undefined;
+}
+
+// A target inside the range shown is marked there; another is read, the length kept.
+function goTo(target) {
+  const offset = parseInt(target, 16) - (shown ? shown.address : 0);
+  if (shown && offset >= 0 && offset < shown.bytes.length) { markLine(target); return; }
+  addressField.value = target;
+  goingTo = target;
+  shown = null;
+  read();
+}
+
 async function read() {
   if (reading) return;
   reading = true;
@@ -48,6 +115,7 @@ async function read() {
     if (!run) return;
     if (run.result.hex === undefined) throw new Error(t('memory.tooLarge'));
     render(parseInt(run.result.address, 16), bytesOf(run.result.hex));
+    if (asCode) await renderCode();
   }, stopAuto);
   reading = false;
 }
@@ -102,6 +170,14 @@ async function upload(file) {
 }
 
 export function setUpMemory() {
+  document.getElementById('memory-as-hex').addEventListener('click', () => showAs(false));
+  document.getElementById('memory-as-code').addEventListener('click', () => showAs(true));
+  codeView.addEventListener('click', (event) => {
+    const link = event.target.closest('.target');
+    if (link) goTo(link.dataset.target);
+  });
+  // The listing's titles are in the page's language.
+  onLanguageChange(() => { if (asCode) showAs(true); });
   document.getElementById('memory-form').addEventListener('submit', (event) => { event.preventDefault(); shown = null; read(); });
   view.addEventListener('click', (event) => {
     const cell = event.target.closest('.byte');

@@ -5,6 +5,7 @@ import { attempt } from './problem.js';
 import { onLanguageChange, t } from './texts.js';
 import { addCheat } from './codes.js';
 import { addWatchEntry } from './watch.js';
+import { whoWrites } from './whowrites.js';
 
 const pageSize = 100;
 let start = 0;
@@ -68,7 +69,8 @@ function button(key, action) {
 }
 
 // "Watch" adds the candidate to the Watch tab; "Make code" the codes that write the value
-// typed (the current one to begin with) to the Codes tab, as a cheat named after the address.
+// typed (the current one to begin with) to the Codes tab, as a cheat named after the address;
+// "Who writes this?" the instructions that reach it.
 function makeCodeControls(row) {
   const box = document.createElement('span');
   const value = document.createElement('input');
@@ -84,7 +86,9 @@ function makeCodeControls(row) {
     await addWatchEntry({ address: row.address, size: sizeText, name: row.address, frozen: null });
     watch.textContent = t('search.watched');
   });
-  box.append(watch, ' ', value, ' ', make);
+  const writers = button('search.whoWrites', () => whoWrites(row.address, sizeText));
+  writers.className = 'who-writes';
+  box.append(watch, ' ', value, ' ', make, ' ', writers);
   return box;
 }
 

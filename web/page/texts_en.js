@@ -30,6 +30,7 @@ export default {
   'run.kind.codes-apply': 'codes applied',
   'run.kind.codes-restore': 'bytes put back',
   'run.kind.watch-period': 'watch refresh',
+  'run.kind.memory-xref': 'who writes this?',
 
   'adapter.port': 'Port',
   'adapter.portHint': 'hex, as the window\'s argument (378, 278, 3BC), or a /dev/parportN device',
@@ -137,6 +138,7 @@ export default {
   'search.madeCode': 'Added to Codes',
   'search.watch': 'Watch',
   'search.watched': 'Watched',
+  'search.whoWrites': 'Who writes this?',
 
   'watch.address': 'Address',
   'watch.size': 'Size',
@@ -161,6 +163,7 @@ export default {
   'watch.lastRefresh': 'last refresh: {result}',
   'watch.changedElsewhere':
     'Another tab changed the watch list first; this is the list as it is now. Make your change again.',
+  'watch.whoWrites': 'Who writes this?',
 
   'memory.address': 'Address',
   'memory.length': 'Length',
@@ -173,4 +176,31 @@ export default {
   'memory.notHexByte': '\'{text}\' is not a hex byte',
   'memory.badPeriod': 'the period is a number of seconds, 0.05 or more',
   'memory.tooLarge': 'the view shows at most 64 KiB; download larger ranges',
+
+  'memory.asHex': 'Hex',
+  'memory.asCode': 'Disassembly',
+  'memory.codeHint': 'Click a branch or jump target to show that address; a marked line is a delay slot.',
+  'memory.delaySlot': 'delay slot: runs before the branch or jump above takes effect',
+  'memory.showTarget': 'show {address}',
+
+  'whowrites.title': 'Who writes {address} ({size}-bit)?',
+  'whowrites.readAgain': 'Read memory again',
+  'whowrites.close': 'Close',
+  'whowrites.scanning': 'scanning the code…',
+  'whowrites.source.search-session': 'On the search session\'s first scan',
+  'whowrites.source.full-read': 'On the last full read of memory',
+  'whowrites.source.read': 'On a full read of memory just made',
+  'whowrites.summary': '{source} — {count}; {gp}',
+  'whowrites.count': { one: '{count} instruction', other: '{count} instructions' },
+  'whowrites.gp': { one: 'gp {value} (set {count} time by the code)', other: 'gp {value} (set {count} times by the code)' },
+  'whowrites.noGp': 'the code sets no gp, so accesses through gp are not found',
+  'whowrites.none': 'No instruction of the code reads or writes it.',
+  'whowrites.kind.read': 'read',
+  'whowrites.kind.write': 'write',
+  'whowrites.kind.base': 'table base',
+  'whowrites.access': { one: '{count} byte at {address}', other: '{count} bytes at {address}' },
+  'whowrites.baseBelow': 'forms {address}, {below} bytes below: the start of a table or structure it may sit in',
+  'whowrites.baseAt': 'forms {address} inside the value: a table or structure may start there',
+  'whowrites.makeNop': 'Make NOP code',
+  'whowrites.madeNop': 'Added to Codes',
 };

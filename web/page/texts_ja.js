@@ -30,6 +30,7 @@ export default {
   'run.kind.codes-apply': 'コード実行',
   'run.kind.codes-restore': '元の値に戻す',
   'run.kind.watch-period': 'ウォッチ更新',
+  'run.kind.memory-xref': '書き込み元の検索',
 
   'adapter.port': 'ポート',
   'adapter.portHint': '16進（起動時の引数と同じく 378、278、3BC など）、または /dev/parportN デバイス',
@@ -122,6 +123,7 @@ export default {
   'search.madeCode': 'コードに追加しました',
   'search.watch': 'ウォッチ',
   'search.watched': 'ウォッチ中',
+  'search.whoWrites': '書き込み元を探す',
 
   'watch.address': 'アドレス',
   'watch.size': 'サイズ',
@@ -146,6 +148,7 @@ export default {
   'watch.lastRefresh': '前回の更新：{result}',
   'watch.changedElsewhere':
     '別のタブでウォッチリストが先に変更されました。今のリストを表示しています。もう一度変更してください。',
+  'watch.whoWrites': '書き込み元を探す',
 
   'memory.address': 'アドレス',
   'memory.length': '長さ',
@@ -158,4 +161,31 @@ export default {
   'memory.notHexByte': '「{text}」は16進のバイトではありません',
   'memory.badPeriod': '間隔は 0.05 以上の秒数で指定してください',
   'memory.tooLarge': '表示できるのは 64 KiB までです。それより大きい範囲はダウンロードしてください',
+
+  'memory.asHex': '16進',
+  'memory.asCode': '逆アセンブル',
+  'memory.codeHint': '分岐先・ジャンプ先をクリックするとそのアドレスを表示します。印の付いた行はディレイスロットです。',
+  'memory.delaySlot': 'ディレイスロット：上の分岐・ジャンプが効く前に実行される命令',
+  'memory.showTarget': '{address} を表示',
+
+  'whowrites.title': '{address}（{size}ビット）の書き込み元',
+  'whowrites.readAgain': 'メモリを読み直す',
+  'whowrites.close': '閉じる',
+  'whowrites.scanning': 'コードを調べています…',
+  'whowrites.source.search-session': '検索セッションの最初のスキャンから',
+  'whowrites.source.full-read': '前回読み込んだメモリ全体から',
+  'whowrites.source.read': 'いま読み込んだメモリ全体から',
+  'whowrites.summary': '{source}：{count}、{gp}',
+  'whowrites.count': '{count} 命令',
+  'whowrites.gp': 'gp = {value}（コード中で {count} 回設定）',
+  'whowrites.noGp': 'コードが gp を設定していないので、gp 経由のアクセスは見つかりません',
+  'whowrites.none': 'この値を読み書きする命令は見つかりませんでした。',
+  'whowrites.kind.read': '読み込み',
+  'whowrites.kind.write': '書き込み',
+  'whowrites.kind.base': 'テーブル先頭',
+  'whowrites.access': '{address} から {count} バイト',
+  'whowrites.baseBelow': '{address} を作る（{below} バイト手前）：この値が入ったテーブルや構造体の先頭かも',
+  'whowrites.baseAt': '値の中の {address} を作る：テーブルや構造体がここから始まるかも',
+  'whowrites.makeNop': 'NOPコードを作る',
+  'whowrites.madeNop': 'コードに追加済み',
 };

@@ -5,6 +5,7 @@
 import { api, fetchFile, offerDownload, runAndWait, whenListChanged, hex } from './api.js';
 import { attempt, showProblem } from './problem.js';
 import { onLanguageChange, t } from './texts.js';
+import { whoWrites } from './whowrites.js';
 
 const field = (id) => document.getElementById(id);
 // The list as the program last answered it; its revision goes with every replacement.
@@ -81,7 +82,12 @@ function entryRow(body, entry, index) {
   remove.type = 'button';
   remove.textContent = t('watch.remove');
   remove.addEventListener('click', () => { entries.splice(index, 1); send(); });
-  row.insertCell().append(remove);
+  const writers = document.createElement('button');
+  writers.type = 'button';
+  writers.className = 'who-writes';
+  writers.textContent = t('watch.whoWrites');
+  writers.addEventListener('click', () => whoWrites(entry.address, entry.size));
+  row.insertCell().append(remove, ' ', writers);
 }
 
 function showStatus(list) {

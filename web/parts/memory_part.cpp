@@ -51,10 +51,15 @@ HttpReply MemoryPart::read(const ApiRequest& request) {
       !readRangeFields("memory read", body, range, error)) {
     return badRequest(error);
   }
-  const std::uint64_t id = context_.runs.submit(
-      "memory-read", [setting = context_.runSetting(), range](RunControl& control) {
-        return runMemoryRead(setting, range, control);
-      });
+  const std::uint64_t id = context_.runs.submit("memory-read", [setting = context_.runSetting(),
+                                                                range, reads = reads_](
+                                                                   RunControl& control) {
+    RunOutcome outcome = runMemoryRead(setting, range, control);
+    if (outcome.state == RunState::Done) {
+      reads->keep(kConsoleMemoryBase + range.offset, {outcome.data.begin(), outcome.data.end()});
+    }
+    return outcome;
+  });
   return runAccepted(context_.runs, id);
 }
 
