@@ -1,18 +1,23 @@
 // A full CODE SET over all 8192 blocks, read pass, codes and write pass, on the virtual
 // adapter with zero latency: port accesses per block and host time per port access, with
 // the link's own share measured apart from the adapter model's. And `zekucode-cli set` of one
-// block on the virtual adapter, a whole process, beside `zekucode-cli --version`.
+// block on the virtual adapter, a whole process, beside `zekucode-cli --version`. Then code
+// lists applied byte-exact in a console session, their register accesses beside those of
+// CODE SET in whole blocks of the same list.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +30,10 @@
 #include "code_list/code_interpreter.h"
 #include "code_list/code_text_parser.h"
 #include "common/app_state.h"
+#include "console_access/code_set_run.h"
+#include "console_access/console_session.h"
+#include "console_access/exact_code_set.h"
+#include "tests/code_list/code_list_generator.h"
 
 namespace {
 
@@ -242,6 +251,71 @@ void BM_SetOneBlockBesideVersion(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 
+// A game's cheats: a condition that holds over a word, AND/OR codes on bytes that need them, a
+// repeater over one block and a condition on a byte that an earlier code wrote.
+constexpr const char* kGameCheats =
+    "D01F1300,0005\r\n801F1236,ABCD\r\n321F1301,0080\r\n311F1302,00F0\r\n"
+    "50000A02,0100\r\n30010000,0055\r\nE01F1236,00CD\r\n301F2001,0077\r\n";
+
+std::string benchCodeList(std::int64_t which) {
+  return which == 0 ? tenPlainCodesInTenBlocks() : kGameCheats;
+}
+
+// The memory every run starts from: a pattern, with the condition's word in place.
+void fillStartMemory(std::uint8_t* memory) {
+  for (std::size_t i = 0; i < kMemoryImageSize; ++i) memory[i] = static_cast<std::uint8_t>(i * 13);
+  memory[0x1F1300] = 0x05;
+  memory[0x1F1301] = 0x00;
+}
+
+// Argument 0: the list (0 ten plain codes in ten blocks, 1 a game's cheats); argument 1: 1 for
+// verified writes. Each run starts from the same memory; the byte-exact runs are timed, one
+// CODE SET in whole blocks follows untimed and must leave the same memory.
+void BM_ExactCodeSetBesideWholeBlocks(benchmark::State& state) {
+  auto device = std::make_unique<VirtualAdapter>(kPort);
+  VirtualAdapter& adapter = *device;
+  ConsoleSession session;
+  session.openOn(std::move(device), "378");
+  const std::string codes = benchCodeList(state.range(0));
+  const CodeSetWrite write = state.range(1) != 0 ? CodeSetWrite::Verified : CodeSetWrite::Plain;
+  planCodeSet(codes.c_str());
+  const auto exactRun = [&](HeldRun& run) {
+    ExactCodeSetResult result;
+    return runExactCodeSet(run, codeTableRecords(), write, result);
+  };
+  std::uint64_t accesses = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fillStartMemory(adapter.memory());
+    const std::uint64_t before = adapter.portAccesses();
+    state.ResumeTiming();
+    if (!session.runHeld(quietConsoleEvents(), exactRun).ok()) {
+      state.SkipWithError("the byte-exact run failed on the virtual adapter");
+      return;
+    }
+    accesses = adapter.portAccesses() - before;
+  }
+  const std::vector<std::uint8_t> exactMemory(adapter.memory(),
+                                              adapter.memory() + kMemoryImageSize);
+  fillStartMemory(adapter.memory());
+  const std::uint64_t wholeBefore = adapter.portAccesses();
+  if (!session
+           .runHeld(quietConsoleEvents(),
+                    [&](HeldRun& run) { return runPlannedCodeSet(run, {}, write); })
+           .ok()) {
+    state.SkipWithError("CODE SET failed on the virtual adapter");
+    return;
+  }
+  const std::uint64_t wholeBlocks = adapter.portAccesses() - wholeBefore;
+  if (!std::equal(exactMemory.begin(), exactMemory.end(), adapter.memory())) {
+    state.SkipWithError("the byte-exact run left other memory than CODE SET");
+    return;
+  }
+  state.counters["accesses"] = static_cast<double>(accesses);
+  state.counters["accesses_whole_blocks"] = static_cast<double>(wholeBlocks);
+  state.counters["ratio"] = static_cast<double>(wholeBlocks) / static_cast<double>(accesses);
+}
+
 }  // namespace
 
 BENCHMARK(BM_VirtualAdapterBesideReplay)->Unit(benchmark::kMillisecond);
@@ -249,5 +323,8 @@ BENCHMARK(BM_SetOneBlockBesideVersion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeSetOnVirtualAdapter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeSetOnReplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayDeviceAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExactCodeSetBesideWholeBlocks)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

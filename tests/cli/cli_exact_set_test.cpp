@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/cli/cli_process.h"
+#include "tests/code_list/code_list_generator.h"
 #include "tests/wire_cost.h"
 
 namespace {
@@ -20,18 +21,6 @@ using Memory = std::string;
 constexpr auto kLongWait = 120s;
 
 constexpr std::uint64_t kPortSelection = kPortSelectionAccesses;
-
-// Ten plain codes, five words and five bytes, each in a block of its own.
-std::string tenPlainCodesInTenBlocks() {
-  std::string codes;
-  for (int block = 0; block < 10; ++block) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%s1F%02X%02X,%04X\r\n", block % 2 == 0 ? "80" : "30",
-                  0x10 + block, 0x20 + block * 2, 0x1100 + block);
-    codes += line;
-  }
-  return codes;
-}
 
 // The row: CODE SET reads and writes ten whole blocks, ten conversations each way; the
 // byte-exact run reads nothing and writes the 15 bytes, all ten commands in one conversation.

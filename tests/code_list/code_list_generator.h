@@ -1,7 +1,7 @@
 // Generated code lists for the differential tests of the byte-exact run against CODE SET:
 // every code type, other types, repeaters short and long, comment lines, overlapping
 // addresses and comparisons whose values meet the memory or an earlier write. A seed gives
-// one list and one memory, the same on every run.
+// one list and one memory, the same on every run. And the fixed list of the wire figures.
 #pragma once
 
 #include <cstdint>
@@ -112,4 +112,17 @@ inline std::string codeListing(const std::string& text) {
     if (c != '\r') shown += c;
   }
   return shown;
+}
+
+// Ten plain codes, five words and five bytes, each in a block of its own: 15 bytes for the
+// byte-exact run to write, ten blocks for CODE SET to read and write.
+inline std::string tenPlainCodesInTenBlocks() {
+  std::string codes;
+  for (int block = 0; block < 10; ++block) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%s1F%02X%02X,%04X\r\n", block % 2 == 0 ? "80" : "30",
+                  0x10 + block, 0x20 + block * 2, 0x1100 + block);
+    codes += line;
+  }
+  return codes;
 }
