@@ -1,4 +1,4 @@
-// Console memory for xref and patch, from a file or from the console.
+// Console memory for disasm, xref and patch, from a file or from the console.
 #include "cli/code_memory.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ int loadImageFile(const char* command, const ImageFile& image, CodeMemory& memor
     if (bytes.size() != kMemoryImageSize) {
       message(
           "%s: %s holds %u bytes, not the 2097152 of an image of 80000000-801FFFFF; a dump of a "
-          "range goes as FILE@ADDRESS",
+          "range is named FILE@ADDRESS",
           command, name.c_str(), static_cast<unsigned>(bytes.size()));
       return kExitDataError;
     }

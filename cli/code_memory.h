@@ -1,5 +1,5 @@
-// The console memory that xref and patch look at: a memory image file (a whole 2 MiB image as
-// dump 80000000 200000 writes it, or FILE@ADDRESS for a dump of a range), a search session's
+// The console memory that disasm, xref and patch look at: a memory image file (a whole 2 MiB image
+// as dump 80000000 200000 writes it, or FILE@ADDRESS for a dump of a range), a search session's
 // first scan, or one read of a range from the console.
 #pragma once
 

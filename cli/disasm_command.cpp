@@ -2,23 +2,19 @@
 // read from the console or from a memory image, with the names of a watch list as comments.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "cli/adapter_session.h"
 #include "cli/cli_command.h"
 #include "cli/cli_messages.h"
-#include "cli/console_report.h"
+#include "cli/code_memory.h"
 #include "cli/standard_streams.h"
 #include "cli/watch_list_file.h"
 #include "code_analysis/code_listing.h"
 #include "common/app_state.h"
-#include "console_access/memory_access.h"
 #include "memory_tools/console_values.h"
-#include "memory_tools/value_text.h"
 
 namespace {
 
@@ -51,13 +47,11 @@ bool printListing(const DisasmArguments& disasm, std::span<const std::uint8_t> c
 
 int runDisasm(const DisasmArguments& disasm, CommandContext& context) {
   if (disasm.code) return printListing(disasm, *disasm.code) ? kExitOk : kExitIoError;
-  ProgressLine progress;
-  std::vector<std::uint8_t> code(disasm.count * kWordBytes);
+  CodeMemory memory;
   const MemoryRange range{disasm.address - kConsoleMemoryBase, disasm.count * kWordBytes};
-  const ConsoleOutcome outcome = context.session->console.runHeld(
-      progress, [&](HeldRun& run) { return readRange(run, range, code); });
-  if (!outcome.ok()) return reportOutcome("disasm", outcome);
-  return printListing(disasm, code) ? kExitOk : kExitIoError;
+  const int status = readConsoleCode("disasm", context, range, memory);
+  if (status != kExitOk) return status;
+  return printListing(disasm, memory.bytes) ? kExitOk : kExitIoError;
 }
 
 // COUNT in decimal: 1 to the number of words in memory.
@@ -78,59 +72,23 @@ bool readCount(const char* text, std::uint32_t& count, std::string& error) {
   return true;
 }
 
-// "FILE@ADDRESS" when what follows the last '@' is a console address; else the whole is FILE,
-// a memory image from 80000000.
-struct ImageSource {
-  std::string path;
-  std::uint32_t address = kConsoleMemoryBase;
-  bool wholeMemory = true;
-};
-
-ImageSource imageSource(const char* text) {
-  ImageSource source{text};
-  const char* at = std::strrchr(text, '@');
-  std::uint32_t address = 0;
-  if (at != nullptr && at != text && readHexWord(at + 1, address) &&
-      address - kConsoleMemoryBase < kMemoryImageSize) {
-    source.path.assign(text, at);
-    source.address = address;
-    source.wholeMemory = false;
-  }
-  return source;
-}
-
 // The listing's words from the image file; nullopt after a message, with the exit status.
-std::optional<std::vector<std::uint8_t>> readImageCode(const ImageSource& source,
+std::optional<std::vector<std::uint8_t>> readImageCode(const ImageFile& image,
                                                        const DisasmArguments& disasm, int& status) {
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-  if (!readInputFile(source.path.c_str(), kMemoryImageSize, bytes, error)) {
-    message("disasm: %s", error.c_str());
-    status = kExitNoInput;
-    return std::nullopt;
-  }
-  const std::string shown = inputName(source.path.c_str());
-  if (source.wholeMemory && bytes.size() != kMemoryImageSize) {
-    message(
-        "disasm: %s holds %u bytes, not the %u of a memory image from 80000000; a dump of a "
-        "range is named FILE@ADDRESS",
-        shown.c_str(), static_cast<unsigned>(bytes.size()),
-        static_cast<unsigned>(kMemoryImageSize));
-    status = kExitDataError;
-    return std::nullopt;
-  }
-  const std::uint32_t first = disasm.address - source.address;
+  CodeMemory memory;
+  status = loadImageFile("disasm", image, memory);
+  if (status != kExitOk) return std::nullopt;
   const std::uint32_t length = disasm.count * kWordBytes;
-  if (disasm.address < source.address || first > bytes.size() || bytes.size() - first < length) {
-    message("disasm: %s holds %08X-%08X, not all of %08X-%08X", shown.c_str(),
-            static_cast<unsigned>(source.address),
-            static_cast<unsigned>(source.address + bytes.size() - 1),
+  if (!memory.holds(disasm.address, length)) {
+    message("disasm: %s holds %08X-%08X, not all of %08X-%08X",
+            inputName(image.path.c_str()).c_str(), static_cast<unsigned>(memory.address),
+            static_cast<unsigned>(memory.address + memory.bytes.size() - 1),
             static_cast<unsigned>(disasm.address),
             static_cast<unsigned>(disasm.address + length - 1));
     status = kExitDataError;
     return std::nullopt;
   }
-  const std::uint8_t* start = bytes.data() + std::size_t{first};
+  const std::uint8_t* start = memory.bytes.data() + std::size_t{disasm.address - memory.address};
   return std::vector<std::uint8_t>(start, start + std::size_t{length});
 }
 
@@ -181,7 +139,9 @@ bool readDisasm(const ReadArguments& arguments, CommandReading& reading, std::st
     if (entries) disasm.names = addressNames(*entries);
   }
   if (!failed && imageText != nullptr) {
-    disasm.code = readImageCode(imageSource(imageText), disasm, status);
+    ImageFile image;
+    if (!readImageFile("disasm: --image", imageText, image, error)) return false;
+    disasm.code = readImageCode(image, disasm, status);
     failed = !disasm.code;
   }
   if (failed) {

@@ -1,5 +1,5 @@
-// Range reads and verified writes and a backup's write-back over the span layer; block-set
-// reads and verified writes over the held run's block passes.
+// Range reads and verified writes and a backup's write-back over the span layer; CODE SET's
+// marked blocks over the held run's block passes.
 #include "console_access/memory_access.h"
 
 #include <cstring>
@@ -18,13 +18,6 @@ ConsoleOutcome outcomeOf(const HeldRun& run, const WriteOutcome& written) {
     outcome.readBack = written.readBack;
   }
   return outcome;
-}
-
-void markBlocks(const BlockSet& blocks) {
-  clearDirtyBlockMap();
-  for (std::size_t block = 0; block < kBlockCount; ++block) {
-    appState.dirtyBlockMap[block] = blocks[block] ? 1 : 0;
-  }
 }
 
 }  // namespace
@@ -66,30 +59,4 @@ ConsoleOutcome writeBackupVerified(HeldRun& run, const MemoryBackup& backup) {
                 static_cast<std::uint32_t>(kBlockSize)});
   }
   return writeSpansVerified(run, blocks, {appState.memoryImage, kMemoryImageSize});
-}
-
-ConsoleOutcome readBlockSet(HeldRun& run, const BlockSet& blocks, std::span<std::uint8_t> image) {
-  markBlocks(blocks);
-  const ConsoleOutcome outcome = run.readMarkedBlocks();
-  if (!outcome.ok()) return outcome;
-  for (std::size_t block = 0; block < kBlockCount; ++block) {
-    if (blocks[block]) {
-      std::memcpy(image.data() + block * kBlockSize, appState.memoryImage + block * kBlockSize,
-                  kBlockSize);
-    }
-  }
-  return outcome;
-}
-
-ConsoleOutcome writeBlockSetVerified(HeldRun& run, const BlockSet& blocks,
-                                     std::span<const std::uint8_t> image) {
-  if (blocks.none()) return {};
-  markBlocks(blocks);
-  for (std::size_t block = 0; block < kBlockCount; ++block) {
-    if (blocks[block]) {
-      std::memcpy(appState.memoryImage + block * kBlockSize, image.data() + block * kBlockSize,
-                  kBlockSize);
-    }
-  }
-  return writeMarkedBlocksAndReadBack(run);
 }

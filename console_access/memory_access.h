@@ -1,6 +1,6 @@
 // Console memory through a held run: a byte range read or written with read-back verify and a
-// backup's blocks written back, as spans (span_access.h); and the reads and verified writes of
-// a set of whole blocks. The bytes come from and go to the caller's buffers;
+// backup's blocks written back, as spans (span_access.h); and CODE SET's marked blocks written
+// and read back. The bytes come from and go to the caller's buffers;
 // appState.memoryImage and appState.dirtyBlockMap are the link's working space and hold the
 // last pass's bytes afterwards.
 #pragma once
@@ -39,14 +39,3 @@ ConsoleOutcome writeMarkedBlocksAndReadBack(HeldRun& run);
 // Writes the backup's blocks back and reads them back, as writeRangeVerified does; the
 // blocks are marked in appState.dirtyBlockMap afterwards.
 ConsoleOutcome writeBackupVerified(HeldRun& run, const MemoryBackup& backup);
-
-// Reads the blocks of `blocks` into the same blocks of `image` (kMemoryImageSize bytes);
-// no other block of `image` is touched. Ok; otherwise the failed or stopped pass's outcome
-// and `image` unchanged.
-ConsoleOutcome readBlockSet(HeldRun& run, const BlockSet& blocks, std::span<std::uint8_t> image);
-
-// Writes the blocks of `blocks` from `image` (kMemoryImageSize bytes) and reads them back;
-// no other block is written. Ok; PassFailed; or VerifyMismatch naming the first address that
-// did not take. An empty set is Ok without a conversation.
-ConsoleOutcome writeBlockSetVerified(HeldRun& run, const BlockSet& blocks,
-                                     std::span<const std::uint8_t> image);

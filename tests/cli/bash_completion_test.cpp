@@ -109,6 +109,7 @@ TEST(BashCompletion, OffersTheFixedWordsOfOperandsAndOptionValues) {
       {{"xref", "--range", "80010000", "100", "--gp", ""}, {}},
       {{"--sim", "r", "--sim-fault", "s"}, {"silent", "stuck", "status-ff"}},
       {{"--sim-fault", "wr"}, {"write-sum", "write-drop"}},
+      {{"set", "codes.cod", "--e"}, {"--every", "--exact"}},
       // A value that is a number or an address completes to nothing.
       {{"--port", ""}, {}},
       {{"set", "codes.cod", "--every", ""}, {}},

@@ -26,7 +26,7 @@ TEST(CliOptions, EveryCommandAnswersHelpWithItsUsageAndTouchesNothing) {
       {{"parse", "--help"}, "usage: zekucode-cli [-v] parse FILE\n"},
       {{"parse", "no-such-file", "-h"}, "usage: zekucode-cli [-v] parse FILE\n"},
       {{"--sim", ram, "set", "--every", "0", "--help"},
-       " set FILE [--every SECONDS] [--backup BACKUP] [--verify] [-n]\n"},
+       " set FILE [--exact] [--every SECONDS] [--backup BACKUP] [--verify] [-n]\n"},
       {{"--sim", ram, "set", "--help"}, "  --every SECONDS  CODE SET again every SECONDS"},
       {{"--sim", ram, "check", "--help"}, " check\n"},
       {{"--sim", ram, "dump", "--help", "801F0000"}, " dump ADDRESS LENGTH OUT\n"},

@@ -113,7 +113,9 @@ const std::map<std::string, int>& objdumpCop0Numbers() {
 }
 
 std::string numbered(int index) {
-  return "$" + std::to_string(index);
+  std::string text = std::to_string(index);
+  text.insert(text.begin(), '$');
+  return text;
 }
 
 // A coprocessor register as "$n", from a name of `names` or objdump's spelling.

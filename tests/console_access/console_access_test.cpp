@@ -1,6 +1,6 @@
-// The console layer on the virtual adapter: CODE SET of a text as the window's, reads and
-// verified writes of block sets that touch only their blocks, a stop taken between block
-// conversations, failures named by pass and block, and the search steps.
+// The console layer on the virtual adapter: CODE SET of a text as the window's, a write that
+// does not take, a stop taken between block conversations, failures named by pass and block,
+// and the search steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,43 +77,12 @@ TEST(ConsoleAccessTest, CodeSetOfATextIsTheWindowsCodeSetOnTheSameText) {
   }
 }
 
-TEST(ConsoleAccessTest, ABlockSetIsReadAndWrittenAndNothingElse) {
-  VirtualConsole console;
+TEST(ConsoleAccessTest, TheBlocksHoldingRangesAreTheBlocksTheirBytesLieIn) {
+  // One range across a block's end; none of them reaches block 0x12.
   const MemoryRange watched[] = {{0x1000, 4}, {0x10FF, 2}, {0x1F1234, 2}};
   const BlockSet blocks = blocksHolding(watched);
-  ASSERT_EQ(blocks.count(), 3u);  // 0x10, 0x11 and 0x1F12
+  EXPECT_EQ(blocks.count(), 3u);
   EXPECT_TRUE(blocks[0x10] && blocks[0x11] && blocks[0x1F12]);
-
-  std::vector<std::uint8_t> image(kMemoryImageSize, 0xAA);
-  ASSERT_TRUE(console.held([&](HeldRun& run) { return readBlockSet(run, blocks, image); }).ok());
-  EXPECT_EQ(console.adapter->completedBlockReads(), 3u);
-  const std::vector<std::uint8_t> untouched(kBlockSize, 0xAA);
-  for (std::size_t block = 0; block < kBlockCount; ++block) {
-    const std::uint8_t* expected =
-        blocks[block] ? console.adapter->memory() + block * kBlockSize : untouched.data();
-    ASSERT_EQ(std::memcmp(image.data() + block * kBlockSize, expected, kBlockSize), 0)
-        << "block " << block;
-  }
-
-  // A freeze period: only the blocks where a value differs go back.
-  image[0x1001] ^= 0xFF;
-  image[0x1F1235] ^= 0xFF;
-  image[0x5000] ^= 0xFF;  // outside the set: never written
-  const std::uint8_t outsideBefore = console.adapter->memory()[0x5000];
-  BlockSet changed;
-  changed.set(0x10);
-  changed.set(0x1F12);
-  ASSERT_TRUE(
-      console.held([&](HeldRun& run) { return writeBlockSetVerified(run, changed, image); }).ok());
-  EXPECT_EQ(console.adapter->completedBlockWrites(), 2u);
-  EXPECT_EQ(console.adapter->memory()[0x1001], image[0x1001]);
-  EXPECT_EQ(console.adapter->memory()[0x1F1235], image[0x1F1235]);
-  EXPECT_EQ(console.adapter->memory()[0x5000], outsideBefore);
-
-  const std::uint32_t writesBefore = console.adapter->completedBlockWrites();
-  EXPECT_TRUE(
-      console.held([&](HeldRun& run) { return writeBlockSetVerified(run, {}, image); }).ok());
-  EXPECT_EQ(console.adapter->completedBlockWrites(), writesBefore);
 }
 
 TEST(ConsoleAccessTest, AWriteThatDoesNotTakeNamesItsFirstAddress) {
@@ -192,19 +161,17 @@ TEST(ConsoleAccessTest, AFailedPassNamesThePassAndTheBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     VirtualConsole console;
-    BlockSet blocks;
-    blocks.set(0x20);
-    blocks.set(0x30);
+    clearDirtyBlockMap();
+    appState.dirtyBlockMap[0x20] = 1;
+    appState.dirtyBlockMap[0x30] = 1;
     console.adapter->setFault(fault(c.fault));
-    std::vector<std::uint8_t> image(kMemoryImageSize, 0xAA);
     const ConsoleOutcome outcome =
-        console.held([&](HeldRun& run) { return readBlockSet(run, blocks, image); });
+        console.held([&](HeldRun& run) { return run.readMarkedBlocks(); });
     EXPECT_EQ(outcome.result, ConsoleResult::PassFailed);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_STREQ(outcome.pass, c.pass);
     EXPECT_EQ(outcome.blockAddress, 0x80002000u);
     EXPECT_EQ(outcome.portReason, "");
-    EXPECT_EQ(image[0x2000], 0xAA);  // left as it was
   }
 }
 

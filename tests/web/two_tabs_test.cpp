@@ -34,12 +34,13 @@ constexpr ListKind kLists[] = {{"codes", "cheats", "cheat"}, {"watch", "entries"
 
 // The element a tab adds as its n-th: a cheat or a watch entry named after the tab.
 json itemOf(const ListKind& list, const std::string& name, int n) {
-  char hex[9];
+  char hex[16];
   if (std::string(list.path) == "codes") {
-    std::snprintf(hex, sizeof hex, "%04X", 0x1000 + n);
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(0x1000 + n) & 0xFFFFu);
     return {{"name", name}, {"enabled", false}, {"lines", {"301F" + std::string(hex) + ",0001"}}};
   }
-  std::snprintf(hex, sizeof hex, "801F%04X", (name[0] == 'A' ? 0x1000 : 0x2000) + n);
+  std::snprintf(hex, sizeof hex, "801F%04X",
+                static_cast<unsigned>((name[0] == 'A' ? 0x1000 : 0x2000) + n) & 0xFFFFu);
   return {{"address", hex}, {"size", "8"}, {"name", name}, {"frozen", nullptr}};
 }
 
@@ -106,7 +107,7 @@ TEST_F(TwoTabs, RacingAddsAndEditsOnBothListsLoseNothing) {
     std::set<std::string> expected;
     for (int n = 0; n < kEach; ++n) {
       for (const char* tab : {"A", "B"})
-        expected.insert(tab + ("-" + std::to_string(n)) + " edited");
+        expected.insert(std::string(tab).append("-").append(std::to_string(n)).append(" edited"));
     }
     EXPECT_EQ(names, expected);
     // Every add and every edit that landed went up by one; a refused one changed nothing.
