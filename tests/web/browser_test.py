@@ -14,10 +14,10 @@ import tempfile
 import time
 import urllib.request
 
+import headless_chromium
+
 try:
-    from selenium import webdriver
     from selenium.common.exceptions import StaleElementReferenceException
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -26,11 +26,6 @@ except ImportError:
     sys.exit(77)
 
 CLI, OUT = sys.argv[1], sys.argv[2]
-CHROMIUM = os.environ.get("ZEKUCODE_CHROMIUM") or shutil.which("chromium")
-DRIVER = os.environ.get("ZEKUCODE_CHROMEDRIVER") or shutil.which("chromedriver")
-if not CHROMIUM or not DRIVER:
-    print("skipped: chromium or chromedriver not found (set ZEKUCODE_CHROMIUM, ZEKUCODE_CHROMEDRIVER)")
-    sys.exit(77)
 
 work = tempfile.mkdtemp(prefix="zekucode-browser-")
 os.makedirs(OUT, exist_ok=True)
@@ -79,17 +74,7 @@ url = server.stdout.readline().strip()
 if not url.startswith("http://127.0.0.1:"):
     fail("no address from the workbench: " + server.stderr.read())
 
-options = webdriver.ChromeOptions()
-options.binary_location = CHROMIUM
-for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--window-size=1100,900", "--user-data-dir=" + os.path.join(work, "profile")]:
-    options.add_argument(flag)
-# Chromium refuses to start as root with its sandbox; users are not root, so only then.
-if hasattr(os, "geteuid") and os.geteuid() == 0:
-    options.add_argument("--no-sandbox")
-options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-driver = webdriver.Chrome(service=Service(DRIVER), options=options)
+driver = headless_chromium.start(os.path.join(work, "profile"), ["--window-size=1100,900"])
 # The tables are drawn anew on each refresh: a row found just before one is stale, and the
 # next look finds the new one.
 wait = WebDriverWait(driver, 30, ignored_exceptions=[StaleElementReferenceException])

@@ -14,9 +14,9 @@ import sys
 import tempfile
 import time
 
+import headless_chromium
+
 try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
@@ -24,11 +24,6 @@ except ImportError:
     sys.exit(77)
 
 CLI = sys.argv[1]
-CHROMIUM = os.environ.get("ZEKUCODE_CHROMIUM") or shutil.which("chromium")
-DRIVER = os.environ.get("ZEKUCODE_CHROMEDRIVER") or shutil.which("chromedriver")
-if not CHROMIUM or not DRIVER:
-    print("skipped: chromium or chromedriver not found (set ZEKUCODE_CHROMIUM, ZEKUCODE_CHROMEDRIVER)")
-    sys.exit(77)
 
 work = tempfile.mkdtemp(prefix="zekucode-launch-")
 runtime = os.path.join(work, "runtime")
@@ -70,15 +65,7 @@ try:
     if not handed.startswith(runtime + "/") or url.split("#token=")[1] in handed:
         fail("the opener was handed " + handed)
 
-    options = webdriver.ChromeOptions()
-    options.binary_location = CHROMIUM
-    for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync",
-                 "--user-data-dir=" + os.path.join(work, "profile")]:
-        options.add_argument(flag)
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    driver = webdriver.Chrome(service=Service(DRIVER), options=options)
+    driver = headless_chromium.start(os.path.join(work, "profile"))
     driver.get("file://" + handed)
     try:
         WebDriverWait(driver, 30).until(

@@ -14,10 +14,10 @@ import subprocess
 import sys
 import tempfile
 
+import headless_chromium
+
 try:
-    from selenium import webdriver
     from selenium.common.exceptions import StaleElementReferenceException
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
@@ -25,11 +25,6 @@ except ImportError:
     sys.exit(77)
 
 CLI, GAME, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
-CHROMIUM = os.environ.get("ZEKUCODE_CHROMIUM") or shutil.which("chromium")
-DRIVER = os.environ.get("ZEKUCODE_CHROMEDRIVER") or shutil.which("chromedriver")
-if not CHROMIUM or not DRIVER:
-    print("skipped: chromium or chromedriver not found (set ZEKUCODE_CHROMIUM, ZEKUCODE_CHROMEDRIVER)")
-    sys.exit(77)
 if not GAME or not os.path.isfile(GAME):
     print("skipped: no compiled test game (mipsel-linux-gnu-gcc and binutils are not installed)")
     sys.exit(77)
@@ -61,17 +56,7 @@ url = server.stdout.readline().strip()
 if not url.startswith("http://127.0.0.1:"):
     fail("no address from the workbench: " + server.stderr.read())
 
-options = webdriver.ChromeOptions()
-options.binary_location = CHROMIUM
-for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--window-size=1100,900", "--lang=en-US",
-             "--user-data-dir=" + os.path.join(work, "profile")]:
-    options.add_argument(flag)
-if hasattr(os, "geteuid") and os.geteuid() == 0:
-    options.add_argument("--no-sandbox")
-options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-driver = webdriver.Chrome(service=Service(DRIVER), options=options)
+driver = headless_chromium.start(os.path.join(work, "profile"), ["--window-size=1100,900", "--lang=en-US"])
 wait = WebDriverWait(driver, 60, ignored_exceptions=[StaleElementReferenceException])
 
 

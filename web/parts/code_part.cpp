@@ -10,6 +10,7 @@
 #include "code_analysis/patch_code.h"
 #include "code_analysis/reference_lines.h"
 #include "common/app_state.h"
+#include "common/little_endian.h"
 #include "console_access/memory_access.h"
 #include "memory_tools/console_values.h"
 #include "memory_tools/search_session_file.h"
@@ -48,9 +49,7 @@ json listingLines(std::span<const std::uint8_t> code, std::uint32_t address) {
   bool delaySlot = false;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::uint32_t at = address + static_cast<std::uint32_t>(4 * i);
-    const std::uint8_t* bytes = code.data() + 4 * i;
-    const std::uint32_t word =
-        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    const auto word = static_cast<std::uint32_t>(getLittleEndian(code.data() + 4 * i, 4));
     const mips::Instruction instruction = mips::decodeInstruction(word, at);
     json line = {{"address", hex8(at)}, {"word", hex8(word)}, {"text", texts[i]}};
     if (instruction.kind == mips::InstructionKind::Branch ||
