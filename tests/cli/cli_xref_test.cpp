@@ -15,6 +15,7 @@
 #include "common/little_endian.h"
 #include "tests/cli/cli_process.h"
 #include "tests/code_analysis/compiled_game.h"
+#include "tests/code_analysis/compiled_game_suite.h"
 
 namespace {
 
@@ -47,25 +48,13 @@ std::string collapsedBlanks(const std::string& text) {
   return std::regex_replace(text, std::regex("[ \t]+"), " ");
 }
 
-class CliXref : public ::testing::Test {
+class CliXref : public CompiledGameSuite {
  protected:
-  void SetUp() override {
-    if (compiled_game::compiledGamePaths().empty()) {
-      GTEST_SKIP() << compiled_game::missingToolsMessage();
-    }
-    std::string error;
-    ASSERT_TRUE(compiled_game::loadCompiledGames(games_, error)) << error;
-  }
-
-  // The optimised build: its hit() is the one a game's would look like.
-  const CompiledGame& optimised() const { return games_.back(); }
-
   static std::uint32_t wordIn(const std::string& memory, std::uint32_t address) {
     return static_cast<std::uint32_t>(getLittleEndian(
         reinterpret_cast<const std::uint8_t*>(memory.data()) + (address - 0x80000000u), 4));
   }
 
-  std::vector<CompiledGame> games_;
   TempDir dir_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code_analysis/code_references.h"
+#include "tests/code_analysis/compiled_game_suite.h"
 
 namespace {
 
@@ -39,19 +40,9 @@ std::string listing(const std::vector<Expected>& references) {
   return text;
 }
 
-class CompiledGameTest : public ::testing::Test {
+class CompiledGameTest : public CompiledGameSuite {
  protected:
-  void SetUp() override {
-    if (compiled_game::compiledGamePaths().empty()) {
-      GTEST_SKIP() << compiled_game::missingToolsMessage();
-    }
-    std::string error;
-    ASSERT_TRUE(compiled_game::loadCompiledGames(games_, error)) << error;
-  }
-
   static mips::CodeImage wholeMemory(const CompiledGame& game) { return {game.image, 0x80000000}; }
-
-  std::vector<CompiledGame> games_;
 };
 
 TEST_F(CompiledGameTest, FindsTheGpTheStartUpSets) {

@@ -14,6 +14,7 @@
 #include "common/little_endian.h"
 #include "tests/cli/cli_process.h"
 #include "tests/code_analysis/compiled_game.h"
+#include "tests/code_analysis/compiled_game_suite.h"
 #include "tests/web/workbench_client.h"
 
 namespace {
@@ -38,22 +39,18 @@ std::string cliText(const json& references) {
   return text;
 }
 
-class WorkbenchOnCompiledGame : public ::testing::Test {
+class WorkbenchOnCompiledGame : public CompiledGameSuite {
  protected:
   void SetUp() override {
-    if (compiled_game::compiledGamePaths().empty()) {
-      GTEST_SKIP() << compiled_game::missingToolsMessage();
-    }
-    std::string error;
-    ASSERT_TRUE(compiled_game::loadCompiledGames(games_, error)) << error;
+    CompiledGameSuite::SetUp();
+    if (!haveGames()) return;
     std::filesystem::copy_file(game().imagePath, ram());
     web_ = std::make_unique<WorkbenchProcess>(
         std::vector<std::string>{"--sim", ram()},
         std::vector<std::string>{"--session", dir_.file("web.search")}, dir_.path().string());
   }
 
-  // The optimised build: its hit() is the one a game's would look like.
-  const CompiledGame& game() const { return games_.back(); }
+  const CompiledGame& game() const { return optimised(); }
   std::string ram() const { return dir_.file("ram.bin"); }
   std::string lives() const { return hex8(game().symbol("lives").address); }
 
@@ -75,7 +72,6 @@ class WorkbenchOnCompiledGame : public ::testing::Test {
     return patch.out;
   }
 
-  std::vector<CompiledGame> games_;
   TempDir dir_;
   std::unique_ptr<WorkbenchProcess> web_;
 };
