@@ -60,6 +60,9 @@ ReferenceLines describeReference(const CodeImage& code, const CodeReference& ref
   char kind[8];
   std::snprintf(kind, sizeof kind, "%-5s", referenceKindName(reference.kind));
   lines.line = instructionLine(code, index, kInstructionColumns) + " " + kind + " " + detail;
+  lines.inDelaySlot =
+      index > 0 && decodeInstruction(code.wordAt(index - 1), reference.address - 4).hasDelaySlot;
+  if (lines.inDelaySlot) lines.line += "  ; delay slot";
   return lines;
 }
 

@@ -19,8 +19,10 @@ struct ReferenceLines {
   // holds.
   std::vector<std::string> context;
   // "80010060  AF828010  sw      v0,-32752(gp)          write 801F0000, 4 bytes"; a base:
-  // "... base  801F0FF0, 16 below".
+  // "... base  801F0FF0, 16 below"; "  ; delay slot" after it when the instruction before is a
+  // branch or jump, as disasm marks it: a patch there changes what runs as the branch goes.
   std::string line;
+  bool inDelaySlot = false;
 };
 
 // "read", "write", "base".

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "code_analysis/reference_lines.h"
 
 namespace {
 
@@ -294,3 +297,31 @@ TEST(CodeReferences, TakesTheGpValueTheCodeSetsMostOften) {
 }
 
 }  // namespace
+
+TEST(ReferenceLines, MarkAHitInADelaySlotAsDisasmMarksIt) {
+  // A store after a branch or jump runs in its delay slot; one after a plain instruction does
+  // not, and a hit at the very start of the code has nothing before it.
+  const std::vector<std::uint32_t> code = {
+      sw(a0, 0x10 - 0x8000, gp),  // 80010000, through gp 801F8000
+      lui(v0, 0x801F),
+      sw(a0, 0x10, v0),  // 80010008
+      beq(a0, zero, 2),
+      sh(a0, 0x10, v0),  // 80010010, the branch's slot
+      nop,
+      jr(ra),            // 80010018, the branch's target
+      sw(a0, 0x10, v0),  // 8001001C, the jump's slot
+  };
+  const Scanned scanned = assemble(code);
+  const mips::ValueSpan value{0x801F0010, 2};
+  std::string marks;
+  for (const CodeReference& reference :
+       mips::findCodeReferences(scanned.image(), value, 0x801F8000u)) {
+    const mips::ReferenceLines lines = mips::describeReference(scanned.image(), reference, value);
+    EXPECT_EQ(lines.line.ends_with("  ; delay slot"), lines.inDelaySlot) << lines.line;
+    char mark[24];
+    std::snprintf(mark, sizeof mark, "%08X %s\n", static_cast<unsigned>(reference.address),
+                  lines.inDelaySlot ? "slot" : "-");
+    marks += mark;
+  }
+  EXPECT_EQ(marks, "80010000 -\n80010008 -\n80010010 slot\n8001001C slot\n");
+}

@@ -62,8 +62,9 @@ function hitBlock(reference) {
     code.append(before);
   }
   const own = document.createElement('div');
-  own.className = 'own';
+  own.className = 'own' + (reference.delaySlot ? ' slot' : '');
   own.textContent = instructionText(reference);
+  if (reference.delaySlot) own.title = t('memory.delaySlot');
   code.append(own);
   block.append(head, code);
   return block;

@@ -87,6 +87,7 @@ json referenceJson(const mips::CodeImage& code, const mips::CodeReference& refer
                mips::formatInstruction(mips::decodeInstruction(reference.word, reference.address))},
               {"context", lines.context},
               {"line", lines.line}};
+  if (lines.inDelaySlot) hit["delaySlot"] = true;
   if (reference.kind == mips::ReferenceKind::Base) return hit;
   hit["bytes"] = reference.accessBytes;
   const mips::PatchCode patch =
