@@ -209,8 +209,11 @@ TEST(ConsoleAccessTest, AWritePassOnceBegunIsNeverStopped) {
     VirtualConsole console;
     StopAfter events(after);
     markRangeBlocks({0x4000, 5 * kBlockSize});
-    const ConsoleOutcome outcome =
-        console.session.runHeld(events, [](HeldRun& run) { return run.writeMarkedBlocks(); });
+    const ConsoleOutcome outcome = console.session.runHeld(events, [](HeldRun& run) {
+      // As after CODE SET's read pass, which selects the port the write pass uses.
+      run.selectPortOnce();
+      return run.writeMarkedBlocks();
+    });
     EXPECT_TRUE(outcome.ok());
     EXPECT_EQ(console.adapter->completedBlockWrites(), 5u);
   }
