@@ -126,7 +126,9 @@ ConsoleOutcome HeldRun::runPass(const char* name, bool write) {
   ObservedPort& port = session_.observedPort();
   const std::uint32_t conversationsBefore = port.conversationsBegun();
   events_.passBegun(name, countDirtyBlocks());
-  const PassStop stop{stopRequested, &events_};
+  // A write pass, once begun, goes to its end: a stop is taken only between the blocks of a
+  // read.
+  const PassStop stop = write ? PassStop{} : PassStop{stopRequested, &events_};
   bool stopped = false;
   const StatusCode status =
       write ? writeDirtyBlocks(nullptr, stop, stopped) : readDirtyBlocks(nullptr, stop, stopped);

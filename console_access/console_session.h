@@ -95,7 +95,8 @@ class HeldRun {
 
   // The read pass ("read"; "verify" for a read-back) or the write pass over the marked
   // blocks into or out of appState.memoryImage. Ok; PassFailed, with the blocks before the
-  // failing one moved; or Stopped before a conversation.
+  // failing one moved; or, for a read pass only, Stopped before a conversation (a write pass
+  // once begun is never stopped half-way).
   ConsoleOutcome readMarkedBlocks(const char* name = "read");
   ConsoleOutcome writeMarkedBlocks();
   // The same passes for the memory tools' range operations; the outcome of the last pass

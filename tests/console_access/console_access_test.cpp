@@ -201,6 +201,24 @@ TEST(ConsoleAccessTest, AStopIsTakenBetweenBlockConversationsNeverInsideOne) {
   }
 }
 
+// A stop asked during CODE SET's write pass waits for its end: blocks half written would leave
+// a value of the codes across two blocks half put.
+TEST(ConsoleAccessTest, AWritePassOnceBegunIsNeverStopped) {
+  for (std::uint32_t after : {1u, 3u}) {
+    SCOPED_TRACE(after);
+    VirtualConsole console;
+    StopAfter events(after);
+    markRangeBlocks({0x4000, 5 * kBlockSize});
+    const ConsoleOutcome outcome = console.session.runHeld(events, [](HeldRun& run) {
+      // As after CODE SET's read pass, which selects the port the write pass uses.
+      run.selectPortOnce();
+      return run.writeMarkedBlocks();
+    });
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_EQ(console.adapter->completedBlockWrites(), 5u);
+  }
+}
+
 TEST(ConsoleAccessTest, TheSearchStepsReadOnlyTheBytesOfTheCandidates) {
   VirtualConsole console;
   std::uint8_t* memory = console.adapter->memory();
