@@ -121,7 +121,9 @@ struct ConnectionShared {
   HeaderScreen screen;
   ServerLimits limits;
   bool bodyTurnTaken = false;
-  std::deque<std::weak_ptr<Connection>> waitingForBodyTurn;
+  // Held here, not weakly: a connection waiting for its turn has no read going that would
+  // keep it alive.
+  std::deque<std::shared_ptr<Connection>> waitingForBodyTurn;
 
   void takeBodyTurn(const std::shared_ptr<Connection>& connection);
   void giveBackBodyTurn();
@@ -314,7 +316,7 @@ void ConnectionShared::takeBodyTurn(const std::shared_ptr<Connection>& connectio
 
 void ConnectionShared::giveBackBodyTurn() {
   while (!waitingForBodyTurn.empty()) {
-    const auto next = waitingForBodyTurn.front().lock();
+    const auto next = waitingForBodyTurn.front();
     waitingForBodyTurn.pop_front();
     if (next && next->isOpen()) {
       next->bodyTurnGiven();
@@ -463,6 +465,8 @@ void LoopbackServer::stop() {
     for (const auto& weak : impl_->connections) {
       if (const auto connection = weak.lock()) connection->close();
     }
+    // Their sockets go while the io_context they belong to is still there.
+    impl_->shared.waitingForBodyTurn.clear();
   });
   impl_->thread.join();
   impl_->io.stop();
