@@ -223,6 +223,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
       answer(*verdict.refusal, request.version(), false);
       return;
     }
+    // Only the user has anything to send: without the token no body is read, on a page file's
+    // path either, so that nobody else takes the turn for a large body or the memory for many.
+    if (!verdict.holdsToken && !headerParser_->is_done()) {
+      answer(plainError(413, "a request without the token carries no body"), request.version(),
+             false);
+      return;
+    }
     const auto length = headerParser_->content_length();
     if (length && *length > shared_.limits.bodyBytes) {
       answer(plainError(413, "the request body is larger than the workbench takes"),
