@@ -121,7 +121,9 @@ struct ConnectionShared {
   HeaderScreen screen;
   ServerLimits limits;
   bool bodyTurnTaken = false;
-  std::deque<std::weak_ptr<Connection>> waitingForBodyTurn;
+  // Held here, not weakly: a connection waiting for its turn has no read going that would
+  // keep it alive.
+  std::deque<std::shared_ptr<Connection>> waitingForBodyTurn;
 
   void takeBodyTurn(const std::shared_ptr<Connection>& connection);
   void giveBackBodyTurn();
@@ -221,6 +223,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
       answer(*verdict.refusal, request.version(), false);
       return;
     }
+    // Only the user has anything to send: without the token no body is read, on a page file's
+    // path either, so that nobody else takes the turn for a large body or the memory for many.
+    if (!verdict.holdsToken && !headerParser_->is_done()) {
+      answer(plainError(413, "a request without the token carries no body"), request.version(),
+             false);
+      return;
+    }
     const auto length = headerParser_->content_length();
     if (length && *length > shared_.limits.bodyBytes) {
       answer(plainError(413, "the request body is larger than the workbench takes"),
@@ -314,7 +323,7 @@ void ConnectionShared::takeBodyTurn(const std::shared_ptr<Connection>& connectio
 
 void ConnectionShared::giveBackBodyTurn() {
   while (!waitingForBodyTurn.empty()) {
-    const auto next = waitingForBodyTurn.front().lock();
+    const auto next = waitingForBodyTurn.front();
     waitingForBodyTurn.pop_front();
     if (next && next->isOpen()) {
       next->bodyTurnGiven();
@@ -463,6 +472,8 @@ void LoopbackServer::stop() {
     for (const auto& weak : impl_->connections) {
       if (const auto connection = weak.lock()) connection->close();
     }
+    // Their sockets go while the io_context they belong to is still there.
+    impl_->shared.waitingForBodyTurn.clear();
   });
   impl_->thread.join();
   impl_->io.stop();

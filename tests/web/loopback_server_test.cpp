@@ -43,6 +43,23 @@ class Client {
     return head;
   }
 
+  // Sends `text` as it is (part of a request, say); false when the connection is gone.
+  bool send(const std::string& text) {
+    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+
+  // The first line of the answer, read within two seconds ("" when none came).
+  std::string statusLine() {
+    std::string line;
+    char c = 0;
+    pollfd wait{fd_, POLLIN, 0};
+    while (line.find("\r\n") == std::string::npos && ::poll(&wait, 1, 2000) > 0 &&
+           ::recv(fd_, &c, 1, 0) == 1) {
+      line += c;
+    }
+    return line;
+  }
+
   // Whether the server has closed it.
   bool closedByServer() {
     pollfd wait{fd_, POLLIN, 0};
@@ -116,6 +133,26 @@ TEST_F(ServerTest, ABusyConnectionIsClosedOnceItsLifetimeHasPassed) {
   EXPECT_GE(lasted, std::chrono::milliseconds(400));
   EXPECT_LT(lasted, std::chrono::milliseconds(1500));
   EXPECT_TRUE(user.closedByServer());
+}
+
+TEST_F(ServerTest, ALargeBodyWaitsForItsTurnAndIsThenReadAndAnswered) {
+  ServerLimits limits;
+  limits.smallBodyBytes = 16;
+  start(limits);
+  const std::string body(1000, 'b');
+  const std::string head =
+      "POST /x HTTP/1.1\r\nHost: h\r\nX-Zekucode-Token: user\r\n"
+      "Content-Length: 1000\r\n\r\n";
+  // The first takes the turn and sends half its body; the second comes whole meanwhile.
+  Client first(port());
+  ASSERT_TRUE(first.send(head + body.substr(0, 500)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Client second(port());
+  ASSERT_TRUE(second.send(head + body));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(first.send(body.substr(500)));
+  EXPECT_EQ(first.statusLine().rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_EQ(second.statusLine().rfind("HTTP/1.1 200", 0), 0u);
 }
 
 }  // namespace

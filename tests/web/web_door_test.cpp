@@ -368,4 +368,30 @@ TEST(WorkbenchDoor, AnUploadWithoutTheTokenIsRefusedFromItsHeadersAndItsBodyNeve
   EXPECT_EQ(web.get("/api/v1/runs/current").body, "null");
 }
 
+TEST(WorkbenchDoor, NoRequestWithoutTheTokenHasItsBodyReadWhateverItsPath) {
+  const TempDir dir;
+  const WorkbenchProcess web({"--sim", dir.file("ram.bin")}, {}, dir.path().string());
+  // Page files need no token, but nobody without it gets a body read there either: it would
+  // hold the one turn for a large body and keep the user's upload waiting.
+  const char* const cases[][2] = {
+      {"POST", "/index.html"},
+      {"PUT", "/"},
+      {"GET", "/app.js"},
+  };
+  for (const auto& [method, path] : cases) {
+    SCOPED_TRACE(std::string(method) + " " + path);
+    const std::string headers = std::string(method) + " " + path +
+                                " HTTP/1.1\r\nHost: " + web.host() +
+                                "\r\nContent-Length: 2000000\r\n\r\n";
+    const auto began = std::chrono::steady_clock::now();
+    const HttpAnswer alone = httpExchange(web.port(), headers, 3);
+    EXPECT_EQ(alone.status, 413);
+    EXPECT_EQ(alone.headers.count("connection") ? alone.headers.at("connection") : "", "close");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  }
+  // A page file without a body is served as ever.
+  EXPECT_EQ(httpExchange(web.port(), requestText("GET", "/index.html", web.host(), "")).status,
+            200);
+}
+
 }  // namespace
