@@ -153,6 +153,30 @@ TEST_F(WorkbenchBesideCli, CancelledStepLeavesMemoryAndSessionAsTheyWere) {
   EXPECT_EQ(readFile(dir.file("web.bin")), memory);
 }
 
+TEST_F(WorkbenchBesideCli, AStepValueTheSessionCannotHoldIs400AndStartsNoRun) {
+  ASSERT_EQ(web->run("/api/v1/search/new", R"({"size":"8"})")["state"], "done");
+  const std::string session = readFile(dir.file("web.search"));
+  struct Case {
+    const char* body;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"test":"eq","value":"zzz"})", "search next: VALUE 'zzz'"},
+      {R"({"test":"eq","value":"256"})", "does not fit 8"},
+      {R"({"test":"lt","value":"-1"})", "search next: VALUE '-1'"},
+  };
+  for (const Case& c : cases) {
+    const HttpAnswer answer = web->post("/api/v1/search/next", c.body);
+    EXPECT_EQ(answer.status, 400) << c.body << " -> " << answer.body;
+    const json reply = json::parse(answer.body, nullptr, false);
+    EXPECT_NE(reply.value("error", "").find(c.message), std::string::npos) << answer.body;
+  }
+  EXPECT_EQ(web->get("/api/v1/runs/current").body, "null");
+  EXPECT_EQ(readFile(dir.file("web.search")), session);
+  // A value the 8-bit session holds still makes its step.
+  EXPECT_EQ(web->run("/api/v1/search/next", R"({"test":"eq","value":"0"})")["state"], "done");
+}
+
 TEST_F(WorkbenchBesideCli, TakesTurnsWithACliRunOnTheSameMemoryFile) {
   // A dump of all memory holds the memory file for its whole read; the page's read waits,
   // says that another program has the adapter, and then runs.

@@ -222,6 +222,21 @@ HttpReply SearchPart::nextStep(const ApiRequest& request) {
   } else if (vs && *vs != "previous") {
     return badRequest("search next: --vs '" + *vs + "' is not previous or first");
   }
+  if (value) {
+    // A value the session's size and sign cannot hold is refused now, in the words the run
+    // would fail with, so that no run is queued for it. Without a session the run says so.
+    const std::lock_guard lock(mutex_);
+    std::string unused;
+    int status = 0;
+    std::uint32_t pattern = 0;
+    if (currentSearch(unused, status)) {
+      const SearchValueType type = search_->session.valueType();
+      if (!readValueText("search next: VALUE", value->c_str(), type.bytes * 8, type.isSigned,
+                         pattern, error)) {
+        return badRequest(error);
+      }
+    }
+  }
   return submit(
       "search-next", [setting = context_.runSetting(), path = context_.setting.sessionPath, test,
                       value, baseline](RunControl& control) {
