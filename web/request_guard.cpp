@@ -1,8 +1,7 @@
 // The checks of every request before a handler sees it.
 #include "web/request_guard.h"
 
-#include <nlohmann/json.hpp>
-
+#include "web/frame/api_replies.h"
 #include "web/listen_address.h"
 #include "web/session_token.h"
 
@@ -34,26 +33,19 @@ bool isApiPath(const std::string& target) {
 
 }  // namespace
 
-HttpReply errorReply(int status, const std::string& message) {
-  HttpReply reply;
-  reply.status = status;
-  reply.body = nlohmann::json{{"error", message}}.dump();
-  return reply;
-}
-
 std::optional<HttpReply> refuseRequest(const HttpRequestView& request,
                                        const GuardSettings& settings) {
   if (!isOwnAuthority(request.host, settings)) {
-    return errorReply(403, "the Host header names another server");
+    return apiError(403, "the Host header names another server");
   }
   if (changesState(request.method) && !request.origin.empty()) {
     const std::string prefix = "http://";
     const bool own = request.origin.rfind(prefix, 0) == 0 &&
                      isOwnAuthority(request.origin.substr(prefix.size()), settings);
-    if (!own) return errorReply(403, "a request from another site's page");
+    if (!own) return apiError(403, "a request from another site's page");
   }
   if (isApiPath(request.target) && !tokensEqual(request.token, settings.token)) {
-    return errorReply(401, "the workbench's token is missing or wrong");
+    return apiError(401, "the workbench's token is missing or wrong");
   }
   return std::nullopt;
 }

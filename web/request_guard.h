@@ -23,6 +23,3 @@ std::optional<HttpReply> refuseRequest(const HttpRequestView& request,
 
 // The same over a request's headers, before its body is read, and whether it carried the token.
 HeaderVerdict screenHeaders(const HttpRequestView& headers, const GuardSettings& settings);
-
-// A JSON error answer: {"error": MESSAGE}.
-HttpReply errorReply(int status, const std::string& message);
