@@ -310,11 +310,7 @@ TEST_F(WorkbenchOnCompiledGame, CancelledXrefReadKeepsNoFullRead) {
       "/api/v1/memory/xref", json{{"address", lives()}, {"size", "32"}, {"read", true}}.dump());
   ASSERT_EQ(started.status, 202) << started.body;
   const auto id = json::parse(started.body)["id"].get<std::uint64_t>();
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        return json::parse(web_->get("/api/v1/runs/" + std::to_string(id)).body)["blocksDone"] > 0;
-      },
-      std::chrono::seconds(30)));
+  ASSERT_TRUE(web_->waitForFirstBlock(id));
   EXPECT_EQ(web_->post("/api/v1/runs/" + std::to_string(id) + "/cancel", "").status, 200);
   const json run = web_->waitForRun(id);
   EXPECT_EQ(run["state"], "cancelled");

@@ -129,11 +129,7 @@ TEST_F(WorkbenchBesideCli, CancelledStepLeavesMemoryAndSessionAsTheyWere) {
   const HttpAnswer started = web->post("/api/v1/search/next", R"({"test":"unchanged"})");
   ASSERT_EQ(started.status, 202);
   const auto id = json::parse(started.body)["id"].get<std::uint64_t>();
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        return json::parse(web->get("/api/v1/runs/" + std::to_string(id)).body)["blocksDone"] > 0;
-      },
-      std::chrono::seconds(30)));
+  ASSERT_TRUE(web->waitForFirstBlock(id));
   EXPECT_EQ(web->post("/api/v1/runs/" + std::to_string(id) + "/cancel", "").status, 200);
   const json run = web->waitForRun(id);
   EXPECT_EQ(run["state"], "cancelled");
@@ -203,11 +199,7 @@ TEST_F(WorkbenchBesideCli, TakesTurnsWithACliRunOnTheSameMemoryFile) {
 TEST_F(WorkbenchBesideCli, SigtermDuringARunEndsItBetweenConversationsAndSavesNothingHalfDone) {
   const HttpAnswer started = web->post("/api/v1/search/new", "{}");
   const auto id = json::parse(started.body)["id"].get<std::uint64_t>();
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        return json::parse(web->get("/api/v1/runs/" + std::to_string(id)).body)["blocksDone"] > 0;
-      },
-      std::chrono::seconds(30)));
+  ASSERT_TRUE(web->waitForFirstBlock(id));
   EXPECT_EQ(web->stop(), 0);
   EXPECT_NE(web->errText().find("web: stopped by SIGTERM"), std::string::npos) << web->errText();
   EXPECT_FALSE(std::filesystem::exists(dir.file("web.search")));

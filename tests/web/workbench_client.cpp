@@ -151,6 +151,15 @@ nlohmann::json WorkbenchProcess::waitForRun(std::uint64_t id) const {
   throw std::runtime_error("run " + std::to_string(id) + " did not end");
 }
 
+bool WorkbenchProcess::waitForFirstBlock(std::uint64_t id) const {
+  return waitUntil(
+      [&] {
+        return nlohmann::json::parse(get("/api/v1/runs/" + std::to_string(id)).body)["blocksDone"] >
+               0;
+      },
+      std::chrono::seconds(30));
+}
+
 nlohmann::json WorkbenchProcess::run(const std::string& path, const std::string& body) const {
   const HttpAnswer answer = post(path, body);
   if (answer.status != 202) {

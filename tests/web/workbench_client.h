@@ -52,6 +52,8 @@ class WorkbenchProcess {
   nlohmann::json run(const std::string& path, const std::string& body = "{}") const;
   // Waits for the run of that id to end.
   nlohmann::json waitForRun(std::uint64_t id) const;
+  // Waits up to 30 s for the run of that id to have done a block; false when it has not.
+  bool waitForFirstBlock(std::uint64_t id) const;
 
  private:
   pid_t pid_ = -1;
