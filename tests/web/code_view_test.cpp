@@ -151,6 +151,8 @@ TEST_F(WorkbenchOnCompiledGame, XrefScansTheSessionsWholeFirstScanElseTheLastFul
       {R"({"size":"32","test":"eq","value":"3"})", false, "read", false, true},
       {"", false, "full-read", false, false},
       {"", true, "read", false, true},
+      // "Read memory again" reads even while a whole first scan is there to take.
+      {"{}", true, "read", false, true},
   };
   for (const Scan& scan : scans) {
     SCOPED_TRACE(scan.source);

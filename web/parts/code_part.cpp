@@ -165,7 +165,9 @@ RunOutcome runXref(const ConsoleRunSetting& setting, const std::string& sessionP
                    LastReads& reads, const XrefRequest& request, RunControl& control) {
   std::shared_ptr<const std::vector<std::uint8_t>> memory;
   const char* source = "search-session";
-  if (auto scan = sessionFirstScan(sessionPath)) {
+  // "read": true asks for memory as it is now, past every copy kept of it.
+  auto scan = request.readAgain ? std::nullopt : sessionFirstScan(sessionPath);
+  if (scan) {
     memory = std::make_shared<const std::vector<std::uint8_t>>(std::move(*scan));
   } else if (auto kept = reads.fullRead(); kept && !request.readAgain) {
     memory = kept->bytes;
