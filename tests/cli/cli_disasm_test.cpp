@@ -79,6 +79,16 @@ TEST_F(CliDisasm, ListsTheSameCodeFromARangeAnImageAndTheConsole) {
   }
 }
 
+TEST_F(CliDisasm, ReadsTheWatchListFromStandardInputForDash) {
+  ChildSetup setup;
+  setup.standardInput = dir.file("names.txt");
+  const CliRun run = runCli({"disasm", "80010000", std::to_string(kCode.size()), "--image",
+                             dir.file("ram.bin"), "--names", "-"},
+                            setup);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, kListing);
+}
+
 TEST_F(CliDisasm, ListsSixteenWordsWithoutCountAndNoNamesWithoutAList) {
   const CliRun run = runCli({"disasm", "8001001C", "--image", dir.file("ram.bin")});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
