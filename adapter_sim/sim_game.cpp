@@ -5,6 +5,7 @@
 
 #include "adapter_sim/console_memory.h"
 #include "common/app_state.h"
+#include "common/little_endian.h"
 #include "common/number_text.h"
 
 namespace {
@@ -101,11 +102,7 @@ void runSimGameTick(const SimGame& game, std::uint64_t tick, ConsoleMemory& memo
     std::uint8_t value[kCounterBytes];
     std::memcpy(value, memory.loadedBytes() + rule.offset, bytes);
     if (counter) {
-      std::uint32_t count = 0;
-      for (std::uint32_t i = 0; i < bytes; ++i) count |= std::uint32_t{value[i]} << (8 * i);
-      ++count;
-      for (std::uint32_t i = 0; i < bytes; ++i)
-        value[i] = static_cast<std::uint8_t>(count >> (8 * i));
+      putLittleEndian(value, getLittleEndian(value, bytes) + 1, bytes);
     } else {
       value[0] = static_cast<std::uint8_t>(value[0] - 1);
     }

@@ -14,6 +14,7 @@
 #include "cli/watch_list_file.h"
 #include "code_analysis/code_listing.h"
 #include "common/app_state.h"
+#include "common/number_text.h"
 #include "memory_tools/console_values.h"
 
 namespace {
@@ -58,12 +59,7 @@ int runDisasm(const DisasmArguments& disasm, CommandContext& context) {
 bool readCount(const char* text, std::uint32_t& count, std::string& error) {
   constexpr std::uint32_t kMostWords = kMemoryImageSize / kWordBytes;
   std::uint32_t value = 0;
-  bool digits = *text != '\0';
-  for (const char* c = text; *c != '\0' && digits; ++c) {
-    digits = *c >= '0' && *c <= '9' && value <= kMostWords;
-    value = value * 10 + static_cast<std::uint32_t>(*c - '0');
-  }
-  if (!digits || value == 0 || value > kMostWords) {
+  if (!readStrictDecimal(text, value) || value == 0 || value > kMostWords) {
     error = std::string("disasm: COUNT '") + text + "' is not a number of instructions from 1 to " +
             std::to_string(kMostWords);
     return false;

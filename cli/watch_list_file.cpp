@@ -9,11 +9,6 @@
 #include "cli/cli_messages.h"
 #include "cli/standard_streams.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace {
 
 // A watch list bigger than this is no list a person wrote.
@@ -21,21 +16,17 @@ constexpr std::size_t kLongestWatchList = 1 << 20;
 
 // The file's text, or nullopt after a message with the exit status to end with.
 std::optional<std::string> readWatchListText(const char* command, const char* path, int& status) {
-  const bool fromStdin = isStandardStream(path);
-  std::FILE* file = fromStdin ? stdin : std::fopen(path, "rb");
+  std::FILE* file = openInputStream(path);
   if (file == nullptr) {
     message("%s: cannot read watch list %s: %s", command, path, std::strerror(errno));
     status = kExitNoInput;
     return std::nullopt;
   }
-#ifdef _WIN32
-  if (fromStdin) _setmode(_fileno(stdin), _O_BINARY);
-#endif
   std::string text(kLongestWatchList + 1, '\0');
   const std::size_t length = std::fread(text.data(), 1, text.size(), file);
   const bool failed = std::ferror(file) != 0;
   const int readError = errno;
-  if (!fromStdin) std::fclose(file);
+  closeInputStream(file);
   if (failed) {
     message("%s: cannot read watch list %s: %s", command, path, std::strerror(readError));
     status = kExitNoInput;

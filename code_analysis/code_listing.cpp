@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "code_analysis/mips_instruction.h"
+#include "common/little_endian.h"
 
 namespace mips {
 namespace {
@@ -79,10 +80,7 @@ std::vector<std::string> listCode(std::span<const std::uint8_t> code, std::uint3
   std::vector<Instruction> instructions;
   instructions.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* bytes = code.data() + 4 * i;
-    const std::uint32_t word =
-        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    const auto word = static_cast<std::uint32_t>(getLittleEndian(code.data() + 4 * i, 4));
     instructions.push_back(decodeInstruction(word, address + static_cast<std::uint32_t>(4 * i)));
   }
   // Code may arrive at a branch target from elsewhere, with other values in its registers.

@@ -8,13 +8,12 @@
 #include "code_analysis/code_flow.h"
 #include "code_analysis/instruction_fields.h"
 #include "code_analysis/mips_instruction.h"
+#include "common/little_endian.h"
 
 namespace mips {
 
 std::uint32_t CodeImage::wordAt(std::size_t index) const {
-  const std::uint8_t* at = bytes.data() + 4 * index;
-  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+  return static_cast<std::uint32_t>(getLittleEndian(bytes.data() + 4 * index, 4));
 }
 
 namespace {

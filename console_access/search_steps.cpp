@@ -1,7 +1,6 @@
 // The search steps over held reads of the blocks that matter, and the session file.
 #include "console_access/search_steps.h"
 
-#include <bit>
 #include <cstring>
 
 #include "common/app_state.h"
@@ -11,15 +10,10 @@
 SpanSet candidateSpans(const SearchSession& session) {
   SpanSet spans;
   const std::uint32_t bytes = session.valueType().bytes;
-  const std::vector<std::uint64_t>& words = session.candidateWords();
-  for (std::size_t word = 0; word < words.size(); ++word) {
-    std::uint64_t bits = words[word];
-    while (bits != 0) {
-      const auto bit = static_cast<std::uint32_t>(std::countr_zero(bits));
-      bits &= bits - 1;
-      spans.add({static_cast<std::uint32_t>((word * 64 + bit) * bytes), bytes});
-    }
-  }
+  session.forEachCandidateOffset([&](std::uint32_t offset) {
+    spans.add({offset, bytes});
+    return true;
+  });
   return spans;
 }
 

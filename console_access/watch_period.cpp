@@ -4,24 +4,15 @@
 
 namespace {
 
-BlockSet blockSetOf(const std::vector<std::uint8_t>& blockMap) {
-  BlockSet blocks;
-  for (std::size_t block = 0; block < kBlockCount; ++block) {
-    if (blockMap[block] != 0) blocks.set(block);
-  }
-  return blocks;
-}
-
 ByteSpan spanOf(const WatchEntry& entry) {
   return {entry.address - kConsoleMemoryBase, entry.type.bytes};
 }
 
 }  // namespace
 
-BlockSet watchedBlocks(const std::vector<WatchEntry>& entries, bool frozenOnly) {
+std::uint32_t watchedBlockCount(const std::vector<WatchEntry>& entries, bool frozenOnly) {
   std::vector<std::uint8_t> blockMap(kBlockCount, 0);
-  markWatchedBlocks(entries, frozenOnly, blockMap.data());
-  return blockSetOf(blockMap);
+  return markWatchedBlocks(entries, frozenOnly, blockMap.data());
 }
 
 SpanSet watchedSpans(const std::vector<WatchEntry>& entries) {
@@ -35,7 +26,7 @@ ConsoleOutcome runWatchPeriod(HeldRun& run, const std::vector<WatchEntry>& entri
   period = {};
   const SpanSet read = watchedSpans(entries);
   period.bytesRead = static_cast<std::uint32_t>(read.byteCount());
-  period.blocksRead = static_cast<std::uint32_t>(watchedBlocks(entries).count());
+  period.blocksRead = watchedBlockCount(entries);
   ConsoleOutcome outcome = readSpans(run, read, image);
   if (!outcome.ok()) return outcome;
   SpanSet differing;

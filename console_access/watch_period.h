@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "console_access/console_session.h"
-#include "console_access/memory_access.h"
 #include "console_access/span_access.h"
 #include "memory_tools/watch_list.h"
 
@@ -25,8 +24,8 @@ struct WatchPeriod {
   std::vector<std::uint32_t> values;
 };
 
-// The blocks that hold an entry (frozenOnly: a frozen entry).
-BlockSet watchedBlocks(const std::vector<WatchEntry>& entries, bool frozenOnly = false);
+// How many blocks hold an entry (frozenOnly: a frozen entry).
+std::uint32_t watchedBlockCount(const std::vector<WatchEntry>& entries, bool frozenOnly = false);
 // The entries' bytes.
 SpanSet watchedSpans(const std::vector<WatchEntry>& entries);
 

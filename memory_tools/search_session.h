@@ -82,6 +82,10 @@ class SearchSession {
   // Every candidate in address order, until `visit` returns false.
   template <typename Visit>
   void forEachCandidate(Visit visit) const;
+  // The same with only each candidate's offset (console address - 0x80000000), for a caller
+  // that needs no values.
+  template <typename Visit>
+  void forEachCandidateOffset(Visit visit) const;
 
   // For the session file: a session from its parts, or nullopt with the reason when they do
   // not make one (sizes that do not match, candidates outside the range, steps that could not
@@ -132,17 +136,23 @@ struct SearchSession::Parts {
 };
 
 template <typename Visit>
-void SearchSession::forEachCandidate(Visit visit) const {
-  const SearchStepRecord* newest = history_.empty() ? nullptr : &history_.back();
-  std::size_t recordBlock = 0;
-  std::size_t oldValuesBefore = 0;
+void SearchSession::forEachCandidateOffset(Visit visit) const {
   for (std::size_t word = 0; word < candidates_.size(); ++word) {
     std::uint64_t bits = candidates_[word];
     while (bits != 0) {
       const auto bit = static_cast<unsigned>(std::countr_zero(bits));
       bits &= bits - 1;
-      const auto offset = static_cast<std::uint32_t>((word * 64 + bit) * type_.bytes);
-      if (!visit(candidateAt(offset, newest, recordBlock, oldValuesBefore))) return;
+      if (!visit(static_cast<std::uint32_t>((word * 64 + bit) * type_.bytes))) return;
     }
   }
+}
+
+template <typename Visit>
+void SearchSession::forEachCandidate(Visit visit) const {
+  const SearchStepRecord* newest = history_.empty() ? nullptr : &history_.back();
+  std::size_t recordBlock = 0;
+  std::size_t oldValuesBefore = 0;
+  forEachCandidateOffset([&](std::uint32_t offset) {
+    return visit(candidateAt(offset, newest, recordBlock, oldValuesBefore));
+  });
 }

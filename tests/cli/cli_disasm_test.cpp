@@ -79,6 +79,16 @@ TEST_F(CliDisasm, ListsTheSameCodeFromARangeAnImageAndTheConsole) {
   }
 }
 
+TEST_F(CliDisasm, ReadsTheWatchListFromStandardInputForDash) {
+  ChildSetup setup;
+  setup.standardInput = dir.file("names.txt");
+  const CliRun run = runCli({"disasm", "80010000", std::to_string(kCode.size()), "--image",
+                             dir.file("ram.bin"), "--names", "-"},
+                            setup);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, kListing);
+}
+
 TEST_F(CliDisasm, ListsSixteenWordsWithoutCountAndNoNamesWithoutAList) {
   const CliRun run = runCli({"disasm", "8001001C", "--image", dir.file("ram.bin")});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -104,6 +114,9 @@ TEST_F(CliDisasm, RefusesWhatItCannotList) {
       {{"disasm", "80010002", "--image", "ram.bin"}, 64, "is not a multiple of 4"},
       {{"disasm", "80010000", "0", "--image", "ram.bin"}, 64, "COUNT '0' is not a number"},
       {{"disasm", "80010000", "0x10", "--image", "ram.bin"}, 64, "COUNT '0x10' is not a number"},
+      {{"disasm", "80010000", "+5", "--image", "ram.bin"}, 64, "COUNT '+5' is not a number"},
+      {{"disasm", "80010000", "524289", "--image", "ram.bin"}, 64, "from 1 to 524288"},
+      {{"disasm", "80010000", "4294967297", "--image", "ram.bin"}, 64, "from 1 to 524288"},
       {{"disasm", "801FFFF8", "3", "--image", "ram.bin"}, 64, "run past the end of memory"},
       {{"disasm", "80010000", "1", "2"}, 64, "unexpected argument '2'"},
       {{"disasm", "80010000", "--image", "code.bin"}, 65, "a dump of a range is named"},

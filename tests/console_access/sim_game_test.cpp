@@ -101,6 +101,31 @@ TEST(SimGameTest, TheCounterCountsConversationsAndLivesFallEveryNth) {
   EXPECT_EQ(console.adapter->memory()[kLives], 3 - 7 / 3);
 }
 
+// The counter carries into its higher bytes and wraps at 32 bits, leaving the byte after it
+// alone; a life lost below 0 wraps the byte.
+TEST(SimGameTest, TheCounterCarriesAndWrapsAndLivesWrapBelowZero) {
+  const struct {
+    std::uint32_t before;
+    std::uint32_t after;
+  } cases[] = {{0x000000FF, 0x00000100}, {0x00FFFFFF, 0x01000000}, {0xFFFFFFFF, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    GameConsole console("counter:801F1280,lives:801F1234");
+    std::memcpy(console.adapter->memory() + kCounter, &c.before, 4);
+    console.adapter->memory()[kCounter + 4] = 0x5A;
+    console.adapter->memory()[kLives] = 0;
+    ASSERT_TRUE(console
+                    .held([](HeldRun& held) {
+                      std::vector<std::uint8_t> image(kMemoryImageSize, 0);
+                      return readSpans(held, {{0x100000, 1}}, image);
+                    })
+                    .ok());
+    EXPECT_EQ(console.counter(), c.after);
+    EXPECT_EQ(console.adapter->memory()[kCounter + 4], 0x5A);
+    EXPECT_EQ(console.adapter->memory()[kLives], 0xFF);
+  }
+}
+
 // Each tool's writes, many times over: the counter must end at the game's ticks (nothing of
 // the game set back) or, for the tools that put whole blocks back, one behind for each write.
 TEST(SimGameTest, WritesInSpansLoseNoIncrementAndWholeBlocksLoseOneAWrite) {

@@ -67,8 +67,8 @@ TEST_F(WatchPeriodTest, ReadsTheEntriesBytesAndWritesOnlyWhereAFrozenValueDiffer
       "801F1236 16s Hit points = -2\n"
       "80100100 32 Score\n"
       "801F1200 8 In the lives block\n");
-  EXPECT_EQ(watchedBlocks(entries).count(), 2u);
-  EXPECT_EQ(watchedBlocks(entries, true).count(), 1u);
+  EXPECT_EQ(watchedBlockCount(entries), 2u);
+  EXPECT_EQ(watchedBlockCount(entries, true), 1u);
   put(0x801F1234, 2, 1);
   put(0x801F1236, 0xFFFE, 2);
   put(0x80100100, 123456, 4);
